@@ -1,0 +1,244 @@
+// Board representation: the one global position, the game history, the ply stack and the
+// precomputed tables.
+//
+// Squares run 0..63 in FEN order (a8 = 0, h8 = 7, a1 = 56, h1 = 63); square s is bit 63 - s of a
+// Bitboard, so a8 is the most significant bit. Side 0 is Black, side 1 is White in every array.
+// Piece codes: 0 empty (and the kings' squares), odd codes White, even codes Black:
+// 1/2 pawn, 3/4 knight, 5/6 bishop, 7/8 rook, 9/10 queen, 11/12 king (hash rows and printing only).
+//
+// Invariants kept by set-up and by MakeMove/UnmakeMove:
+//  - Occupied = ColorBB[0] | ColorBB[1], the colour boards disjoint;
+//  - bit s of PieceBB[c] is set exactly when Board[s] == c (c in 1..10);
+//  - each king's real square is in its colour board and holds 0 in Board;
+//  - the rotated boards equal the rotations of Occupied;
+//  - Material is the pawn-unit sum of every piece on Board; HashKey is the composition of
+//    piece and king keys, the en-passant key and the keys of the castling rights lost since set-up.
+// Right after a castling the castler's KingSq holds a pseudo-square 64..67 whose SquareMask covers
+// the three squares the king stood on, crossed and reached; the opponent's next complete
+// generation resolves it to the real square.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "movegen/move.h"
+
+using Bitboard = uint64_t;
+using PieceCode = uint8_t;
+
+enum Side : int { Black = 0, White = 1 };
+
+enum : uint16_t {
+  CastleWK = 0x001,
+  CastleWQ = 0x002,
+  WhiteInTransit = 0x004,
+  CastleBK = 0x008,
+  CastleBQ = 0x010,
+  BlackInTransit = 0x020,
+  WhiteCastledShort = 0x040,
+  WhiteCastledLong = 0x080,
+  BlackCastledShort = 0x100,
+  BlackCastledLong = 0x200,
+};
+// Resolving a castling pseudo-square clears that side's two rights and its transit flag.
+inline constexpr uint16_t ResolveBlackMask = 0x3c7;
+inline constexpr uint16_t ResolveWhiteMask = 0x3f8;
+
+// Castling pseudo-squares: the king's KingSq right after castling.
+enum : uint8_t { PseudoWhiteLong = 64, PseudoWhiteShort = 65, PseudoBlackLong = 66, PseudoBlackShort = 67 };
+inline constexpr uint8_t NoKing = 100;
+
+struct Position {
+  Bitboard Occupied;
+  Bitboard OccupiedR90;
+  Bitboard OccupiedA1H8;
+  Bitboard OccupiedA8H1;
+  Bitboard PieceBB[11];
+  Bitboard ColorBB[2];
+  uint64_t HashKey;
+  PieceCode Board[64];
+  PieceCode GameBoard[64];
+  uint8_t KingSq[2];
+  uint16_t Castling;
+  uint8_t EpSquare;
+  uint8_t Material;
+  uint8_t GameEpSquare;
+  uint16_t GameCastling;
+  uint8_t GameWhiteKingSq;
+  uint8_t GameBlackKingSq;
+};
+extern Position Pos;
+
+// Every field of the position is reached by its own name; the piece kinds through the named
+// references below. All are bound at compile time to the one global record.
+inline constexpr Bitboard& Occupied = Pos.Occupied;
+inline constexpr Bitboard& OccupiedR90 = Pos.OccupiedR90;
+inline constexpr Bitboard& OccupiedA1H8 = Pos.OccupiedA1H8;
+inline constexpr Bitboard& OccupiedA8H1 = Pos.OccupiedA8H1;
+inline constexpr Bitboard (&PieceBB)[11] = Pos.PieceBB;
+inline constexpr Bitboard (&ColorBB)[2] = Pos.ColorBB;
+inline constexpr uint64_t& HashKey = Pos.HashKey;
+inline constexpr PieceCode (&Board)[64] = Pos.Board;
+inline constexpr PieceCode (&GameBoard)[64] = Pos.GameBoard;
+inline constexpr uint8_t (&KingSq)[2] = Pos.KingSq;
+inline constexpr uint16_t& Castling = Pos.Castling;
+inline constexpr uint8_t& EpSquare = Pos.EpSquare;
+inline constexpr uint8_t& Material = Pos.Material;
+inline constexpr uint8_t& GameEpSquare = Pos.GameEpSquare;
+inline constexpr uint16_t& GameCastling = Pos.GameCastling;
+inline constexpr uint8_t& GameWhiteKingSq = Pos.GameWhiteKingSq;
+inline constexpr uint8_t& GameBlackKingSq = Pos.GameBlackKingSq;
+
+inline constexpr Bitboard& WhitePawns = Pos.PieceBB[1];
+inline constexpr Bitboard& BlackPawns = Pos.PieceBB[2];
+inline constexpr Bitboard& WhiteKnights = Pos.PieceBB[3];
+inline constexpr Bitboard& BlackKnights = Pos.PieceBB[4];
+inline constexpr Bitboard& WhiteBishops = Pos.PieceBB[5];
+inline constexpr Bitboard& BlackBishops = Pos.PieceBB[6];
+inline constexpr Bitboard& WhiteRooks = Pos.PieceBB[7];
+inline constexpr Bitboard& BlackRooks = Pos.PieceBB[8];
+inline constexpr Bitboard& WhiteQueens = Pos.PieceBB[9];
+inline constexpr Bitboard& BlackQueens = Pos.PieceBB[10];
+inline constexpr Bitboard& WhitePieces = Pos.ColorBB[1];
+inline constexpr Bitboard& BlackPieces = Pos.ColorBB[0];
+inline constexpr uint8_t& WhiteKingSq = Pos.KingSq[1];
+inline constexpr uint8_t& BlackKingSq = Pos.KingSq[0];
+
+extern uint32_t SideToMove;  // 1 White, 0 Black; changed by MakeMove/UnmakeMove and "white"/"black"
+extern uint32_t GameSide;    // the side to move in the game, toggled by every game move
+
+// Game history: one record per position since the last set-up, the current one at HistoryPtr.
+struct HistoryRecord {
+  uint64_t key;
+  Move move;                   // the move made from this position
+  uint16_t IrreversibleCount;  // the fifty-move counter: reversible moves that led here
+};
+// Room for the longest game plus the deepest search below it; PlayGameMove refuses moves past
+// MaxGamePositions so that a search always has MaxSearchPlies records left.
+inline constexpr int MaxGamePositions = 2048;
+inline constexpr int MaxSearchPlies = 160;
+extern HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
+extern HistoryRecord* HistoryPtr;
+
+// What check detection learns about the check given by the last move.
+struct CheckInfo {
+  Bitboard checkers;  // one bit per checking piece
+  Bitboard ray;       // a single slider's attack set; narrowed by the evasion generator
+  int8_t checkerSq;   // the single checker's square, 64 in double check, -1 without check
+  uint8_t kind;       // 0 none, 1 pawn, 2 knight, 3 diagonal, 4 rank or file; double check sums two
+};
+
+// A move list holds every pseudo-legal move of any legal position (at most 218) with room to spare.
+inline constexpr int MoveListSize = 256;
+
+struct PlyRecord {
+  Bitboard savedOccupied;
+  Bitboard savedOwnPieces;
+  Bitboard savedPieceBB;
+  Bitboard savedRotated[3];
+  uint64_t savedKey;
+  uint16_t savedCastling;
+  uint8_t savedEp;
+  PieceCode captured;
+  int8_t materialDelta;
+  Move killer1, killer2;
+  uint8_t needGen;
+  CheckInfo checkInfo;
+  MoveEntry* cur;
+  MoveEntry* best;
+  MoveEntry* end;
+  MoveEntry moves[MoveListSize];
+  MoveEntry spare;
+};
+// Record 0 holds the root result; the root searches in record 1; an iteration of depth d uses
+// records up to d + 10. PlyStackSize leaves room for the deepest iteration the search allows.
+inline constexpr int PlyStackSize = 140;
+extern PlyRecord PlyStack[PlyStackSize];
+extern PlyRecord* CurPly;
+
+// Stores what UnmakeMove needs into the record, before the side to move makes a move.
+inline void SaveSnapshot(PlyRecord* r) {
+  r->savedOccupied = Occupied;
+  r->savedOwnPieces = ColorBB[SideToMove];
+  r->savedRotated[0] = OccupiedR90;
+  r->savedRotated[1] = OccupiedA1H8;
+  r->savedRotated[2] = OccupiedA8H1;
+  r->savedKey = HashKey;
+  r->savedCastling = Castling;
+  r->savedEp = EpSquare;
+}
+
+// ---- Precomputed tables (filled by InitTables, or constant) ----
+
+extern Bitboard KingAttacks[68];
+extern Bitboard KnightAttacks[64];
+extern Bitboard RankAttacks[64][256];
+extern Bitboard FileAttacks[64][256];
+extern Bitboard DiagA1H8Attacks[64][256];
+extern Bitboard DiagA8H1Attacks[64][256];
+extern Bitboard QueenReach[64], RookReach[64], BishopReach[64];
+extern Bitboard SquareMask[68];
+extern Bitboard MaskR90[64], MaskA1H8[64], MaskA8H1[64];
+extern Bitboard FileMaskEx[64], AdjacentFiles[64];
+extern Bitboard PassedMaskWhite[64], PassedMaskBlack[64];
+extern Bitboard FileAbove[64], FileBelow[64];
+extern Bitboard EpR90[48], EpA1H8[48], EpA8H1[48];
+
+extern const uint64_t ZobristKeys[13][64];
+extern const uint8_t PieceValue[13];
+extern const int8_t EpCaptureOffset[2];
+extern const char PieceChars[];
+extern const uint8_t ShiftA1H8[64], ShiftA8H1[64], LenMaskA1H8[64], LenMaskA8H1[64];
+
+// Piece-square tables by material: PstByMaterial[kind][Material], kinds in this order.
+enum PstKind : int { PstKing, PstPawn, PstKnight, PstBishop, PstRook, PstQueen };
+extern const int16_t* PstByMaterial[6][256];
+
+// Builds every computed table; runs once before the first set-up.
+void InitTables();
+
+// The rotated layouts of a bitboard; used at set-up and table building only.
+Bitboard RotateR90(Bitboard b);
+Bitboard RotateA1H8(Bitboard b);
+Bitboard RotateA8H1(Bitboard b);
+
+// ---- Attack lookups through the rotated occupancies ----
+
+inline Bitboard RankAttacksOf(int s) { return RankAttacks[s][(Occupied >> (8 * (7 - (s >> 3)))) & 0xFF]; }
+inline Bitboard FileAttacksOf(int s) { return FileAttacks[s][(OccupiedR90 >> (8 * (s & 7))) & 0xFF]; }
+inline Bitboard DiagA1H8AttacksOf(int s) {
+  return DiagA1H8Attacks[s][(OccupiedA1H8 >> ShiftA1H8[s]) & LenMaskA1H8[s]];
+}
+inline Bitboard DiagA8H1AttacksOf(int s) {
+  return DiagA8H1Attacks[s][(OccupiedA8H1 >> ShiftA8H1[s]) & LenMaskA8H1[s]];
+}
+inline Bitboard RookAttacksOf(int s) { return RankAttacksOf(s) | FileAttacksOf(s); }
+inline Bitboard BishopAttacksOf(int s) { return DiagA1H8AttacksOf(s) | DiagA8H1AttacksOf(s); }
+
+// Square of the lowest set bit (the highest square number in the set).
+inline int LowSquare(Bitboard b) { return 63 - std::countr_zero(b); }
+// Removes the lowest set bit and returns its square: walks a set from h1 towards a8.
+inline int PopSquare(Bitboard& b) {
+  int s = LowSquare(b);
+  b &= b - 1;
+  return s;
+}
+
+// ---- Set-up, make and unmake ----
+
+// Sets up the position of a FEN text (placement, side, castling, en passant). Refuses (false,
+// previous position kept) malformed text and positions the engine cannot play: a side without
+// exactly one king, a pawn on the first or last rank, or the side not to move in check. On
+// success clears the transposition table and, with loadBook, loads the opening book.
+bool SetBoard(const char* text, bool loadBook);
+
+// Plays a pseudo-legal move of the side to move; the caller has saved the snapshot into CurPly.
+void MakeMove(Move move);
+// Takes back the move made on the record at CurPly.
+void UnmakeMove(Move move);
+
+// The hash key composed from scratch (pieces, kings, en passant, castling keys given).
+uint64_t ComposeHashKey(uint16_t lostRights);
+// True when the derived state (colour boards, rotated boards, Board, Material, KingSq) agrees
+// with the piece bitboards. Used by tests and debug checks.
+bool PositionIsConsistent();

@@ -1,0 +1,84 @@
+// Protocol and game control: start-up, the log, the command loop, the engine thread, game moves
+// and move notation.
+//
+// Two threads: the main thread reads commands, keeps the clock and writes everything the GUI
+// sees; the engine thread searches while EngineState is Thinking and parks otherwise. Ownership of
+// the position, ply stack, table and result passes to the engine thread while it thinks and
+// back when it parks (StoppedSignal set). The log is the one resource both threads write, one
+// whole line at a time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "board/board.h"
+
+// ---- Log ----
+
+// A hash-key half written in lowercase hexadecimal.
+struct Hex {
+  uint32_t value;
+};
+
+void LogWrite(std::string_view line);  // one whole line, under the log's lock, flushed
+void AppendField(std::string& out, const char* text);
+void AppendField(std::string& out, std::string_view text);
+void AppendField(std::string& out, int value);
+void AppendField(std::string& out, unsigned value);
+void AppendField(std::string& out, Hex value);
+
+// Writes its fields in order, then a line feed, and flushes.
+template <typename... Fields>
+void LogLine(const Fields&... fields) {
+  std::string line;
+  (AppendField(line, fields), ...);
+  line += '\n';
+  LogWrite(line);
+}
+
+// ---- Engine thread ----
+
+enum EngineStates : uint32_t { Idle = 0, Thinking = 1, Waiting = 3, Quitting = 4 };
+extern std::atomic<uint32_t> EngineState;
+extern std::atomic<uint8_t> StopFlag;
+extern std::atomic<uint8_t> FailLowFlag;
+
+void StopEngine();
+void StartEngine();
+void EndThinking();
+// Creates the signals and starts the engine thread; JoinEngineThread waits for it to end.
+void CreateEngineThread();
+void JoinEngineThread();
+// Waits for the engine thread to park, at most ms milliseconds; true when it parked.
+bool WaitStopped(uint32_t ms);
+
+// ---- Game ----
+
+extern uint32_t MovesPerControl;
+extern uint32_t IncrementMs;
+extern uint32_t MoveBudgetMs;
+extern uint32_t ClockMs;  // the engine's remaining time from the last "time" command
+extern uint16_t MoveNumber;
+extern bool InBookFlag;
+
+// Budget arithmetic of "time", of the first move out of the book and of the fail-low extra time.
+uint32_t BudgetForClock(int centiseconds);
+uint32_t BudgetOutOfBook(uint32_t budget);
+uint32_t ExtraTimeMs();
+
+// Plays a game move on the board and the game snapshot; false for 0 or when the game is too long.
+bool PlayGameMove(Move move);
+// True when the move is legal in the game position.
+bool IsLegalGameMove(Move move);
+void EngineMove();
+
+bool Initialise();
+int CommandLoop();
+
+// ---- Notation ----
+
+char* MoveToText(char* buffer, Move move);
+Move TextToMove(const char* text);
+void PositionText(char* buffer);

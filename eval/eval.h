@@ -1,0 +1,16 @@
+// Evaluation and check detection.
+//
+// Evaluate scores the global position in centipawns from the side to move's view: material,
+// material-dependent piece-square tables, pawn shield, pawn structure, rook files and the bishop
+// pair; 0 for a dead draw (no pawn, Material < 4). It is a pure function of the position.
+// DetectCheck tells whether the move just made gave check, looking only at the moved piece and
+// the lines it opened.
+#pragma once
+
+#include "board/board.h"
+
+// Static score of the position for the side to move.
+int Evaluate();
+
+// Fills info for the position after `move` (made by the side not to move now); returns its kind.
+int DetectCheck(CheckInfo* info, Move move);

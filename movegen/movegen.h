@@ -1,0 +1,30 @@
+// Move generation: pseudo-legal generators written out once per colour and chosen through
+// two-entry tables indexed by SideToMove (0 Black, 1 White).
+//
+// A generator writes entries from `first` on and returns one past the last, or nullptr when the
+// side to move can capture the enemy king (or attack a square of the enemy's castling path): the
+// previous move was illegal. A generation that completes resolves the enemy's castling
+// pseudo-square. Entries carry ordering keys: captures and promotions around -18230..-21000,
+// quiet moves near -28000; the search raises the hash move and killers above them all.
+// Sets are walked from the lowest bit up, i.e. from h1 towards a8.
+#pragma once
+
+#include "board/board.h"
+
+using Generator = MoveEntry* (*)(MoveEntry* first);
+using EvasionGenerator = MoveEntry* (*)(MoveEntry* first, CheckInfo* info);
+
+// Victim values for ordering keys, by piece code.
+extern const int16_t OrderValue[13];
+
+MoveEntry* GenerateWhiteMoves(MoveEntry* first);
+MoveEntry* GenerateBlackMoves(MoveEntry* first);
+MoveEntry* GenerateWhiteCaptures(MoveEntry* first);
+MoveEntry* GenerateBlackCaptures(MoveEntry* first);
+MoveEntry* GenerateWhiteEvasions(MoveEntry* first, CheckInfo* info);
+MoveEntry* GenerateBlackEvasions(MoveEntry* first, CheckInfo* info);
+
+extern const Generator MoveGenerators[2];
+extern const Generator CaptureGenerators[2];
+extern const EvasionGenerator EvasionGenerators[2];
+static_assert(sizeof(MoveGenerators) / sizeof(MoveGenerators[0]) == 2);

@@ -1,0 +1,70 @@
+// Search: transposition table, draw test, alpha-beta, quiescence and iterative deepening.
+//
+// TransTable has one half per side to move, 2^18 buckets of two slots each; the bucket is
+// HashKey bits 0..17. A slot holds a position when its check field equals HashKey bits 16..31 and
+// keyHigh equals bits 32..63. Replacement: slot 0 is overwritten for its own position only by a
+// deeper (or equally deep exact) result; otherwise a new entry whose depth + age beats slot 0
+// pushes slot 0 into slot 1, or else replaces slot 1 if it beats that.
+// Age 0 with a move marks a book entry: it supplies a move and never a score.
+// Scores are centipawns from the side to move's view: 8190 illegal position (king capturable),
+// -8190 no move found yet, -(8100 - d) mated d plies from the root, +-8100 the full window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/board.h"
+
+enum Bound : uint32_t { Exact = 0, LowerBound = 1, UpperBound = 2 };
+
+struct HashEntry {
+  uint16_t move;     // best move here, 0 for none
+  uint16_t check;    // HashKey bits 16..31
+  uint32_t keyHigh;  // HashKey bits 32..63
+  uint32_t depth : 7;
+  uint32_t bound : 2;
+  uint32_t age : 9;     // low 9 bits of MoveNumber; 0 marks a book entry
+  uint32_t score : 14;  // score + 8190
+};
+static_assert(sizeof(HashEntry) == 12);
+
+inline constexpr int TTBucketBits = 18;
+extern HashEntry TransTable[2][1 << TTBucketBits][2];
+
+inline constexpr int IllegalScore = 8190;
+inline constexpr int NoScore = -8190;
+inline constexpr int MateScore = 8100;
+
+// The bucket of the current position and whether a slot holds it.
+inline HashEntry* CurrentBucket() { return TransTable[SideToMove][HashKey & ((1u << TTBucketBits) - 1)]; }
+inline bool HoldsPosition(const HashEntry& e) {
+  return e.check == uint16_t(HashKey >> 16) && e.keyHigh == uint32_t(HashKey >> 32);
+}
+inline int EntryScore(const HashEntry& e) { return int(e.score) - 8190; }
+inline bool IsBookEntry(const HashEntry& e) { return e.age == 0 && e.move != 0; }
+
+void ClearTT();
+// Probes the current position. Returns true with `score` when the node can return at once;
+// otherwise sets hashMove and may narrow alpha and beta.
+bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove);
+void StoreTT(int depth, Bound bound, int score, Move move);
+// Writes the principal variation (at most n moves) from the table into buffer (6n + 1 bytes).
+void PvText(char* buffer, int n);
+
+// Draw by material, by the fifty-move counter, or by `count` earlier occurrences of the position.
+bool IsDraw(int count);
+// IsDraw(count) for the position after a quiet move, without making it.
+bool RepeatsAfter(Move move, int count);
+
+int AlphaBeta(int depth, int alpha, int beta);
+int Quiesce(int depth, int alpha, int beta);
+// Iterative deepening on the engine thread; leaves the result in RootResult.
+Move Think();
+
+extern uint32_t IterationDepth;
+extern uint32_t MaxIterationDepth;  // deepest iteration; fits the ply stack
+extern uint32_t NodeCount;
+extern uint32_t QuiesceNodeCount;
+extern uint8_t MateFlag;
+// The search result: score in the key half, the move in the other.
+inline constexpr MoveEntry& RootResult = PlyStack[0].moves[0];
