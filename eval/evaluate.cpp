@@ -1,0 +1,4 @@
+// Static evaluation.
+#include "eval/eval.h"
+
+int Evaluate() { return 0; }
