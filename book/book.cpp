@@ -1,6 +1,121 @@
 // Opening book loader: reads Tovrel.book into the transposition table.
+//
+// Every line is replayed from the starting position with the engine's own generator, so a book
+// written for another move encoding fails at its first move instead of storing garbage. One line,
+// chosen at random per load, is replayed after all the others: where lines share a position its
+// move overwrites theirs, which makes it the main line of this game.
 #include "book/book.h"
 
-bool LoadBook(const char*) { return false; }
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <random>
 
-bool ReplayBookLine(const Move*, int) { return false; }
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+namespace {
+
+// The header's line feed is searched for at most this far.
+constexpr int MaxHeaderSkip = 999999;
+
+struct BookLine {
+  int length;
+  Move moves[MaxBookLine];
+};
+
+enum class RecordRead { Complete, End, TooLong };
+
+// The key of the standard starting placement, as set-up builds it (pieces and kings only).
+uint64_t StartingKey() {
+  static constexpr char Placement[] =
+      "rnbqkbnrpppppppp................................PPPPPPPPRNBQKBNR";
+  uint64_t key = 0;
+  for (int s = 0; s < 64; ++s)
+    if (Placement[s] != '.') key ^= ZobristKeys[std::strchr(PieceChars, Placement[s]) - PieceChars][s];
+  return key;
+}
+
+// Index of the line to replay last, or -1 when the header promises no line.
+int ChooseLine(int count) {
+  if (count <= 0) return -1;
+  std::mt19937 random(uint32_t(std::time(nullptr)));
+  return std::uniform_int_distribution<int>(0, count - 1)(random);
+}
+
+// Reads one record. A record cut short by the end of the file counts as the end; a length beyond
+// the buffer is refused before any of its moves is read.
+RecordRead ReadRecord(std::ifstream& file, BookLine& line) {
+  int length = file.get();
+  if (length == std::char_traits<char>::eof()) return RecordRead::End;
+  if (length > MaxBookLine) return RecordRead::TooLong;
+  unsigned char bytes[2 * MaxBookLine];
+  file.read(reinterpret_cast<char*>(bytes), 2 * length);
+  if (file.gcount() != 2 * length) return RecordRead::End;
+  line.length = length;
+  for (int i = 0; i < length; ++i) line.moves[i] = Move(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  return RecordRead::Complete;
+}
+
+bool IsGenerated(Move move) {
+  MoveEntry list[MoveListSize];
+  MoveEntry* end = MoveGenerators[SideToMove](list);
+  if (end == nullptr) return false;
+  for (MoveEntry* e = list; e != end; ++e)
+    if (e->move == move) return true;
+  return false;
+}
+
+// Depth, bound and score stay as they were: age 0 with a move is what marks the book entry.
+void StoreBookEntry(Move move) {
+  HashEntry& slot = CurrentBucket()[0];
+  slot.check = uint16_t(HashKey >> 16);
+  slot.keyHigh = uint32_t(HashKey >> 32);
+  slot.move = move;
+  slot.age = 0;
+}
+
+}  // namespace
+
+bool LoadBook(const char* fileName) {
+  if (HashKey != StartingKey()) return false;
+  std::ifstream file(fileName, std::ios::binary);
+  int count;
+  if (!file || !(file >> count)) return false;
+  file.ignore(MaxHeaderSkip, '\n');
+
+  int chosen = ChooseLine(count);
+  BookLine line, chosenLine;
+  bool chosenRead = false;
+  int read = 0;
+  for (RecordRead status; (status = ReadRecord(file, line)) != RecordRead::End; ++read) {
+    if (status == RecordRead::TooLong) return false;
+    if (read == chosen) {
+      chosenLine = line;
+      chosenRead = true;
+    } else if (!ReplayBookLine(line.moves, line.length)) {
+      return false;
+    }
+  }
+  if (!chosenRead || chosenLine.length == 0 || !ReplayBookLine(chosenLine.moves, chosenLine.length))
+    return false;
+  return read == count;
+}
+
+bool ReplayBookLine(const Move* moves, int length) {
+  int made = 0;
+  while (made < length && IsGenerated(moves[made])) {
+    SaveSnapshot(CurPly);
+    MakeMove(moves[made++]);
+    ++CurPly;
+  }
+  bool complete = made == length;
+  // Entries are written on the way back, when HashKey is again that of the position before
+  // each move; a line that fails is only taken back.
+  while (made > 0) {
+    --CurPly;
+    UnmakeMove(moves[--made]);
+    if (complete) StoreBookEntry(moves[made]);
+  }
+  return complete;
+}

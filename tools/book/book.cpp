@@ -1,7 +1,132 @@
-// tovrel-book: turns a text file of opening lines into the engine's binary book.
+// tovrel-book IN.txt OUT.book: turns opening lines written in coordinate notation into the
+// engine's binary book.
+//
+// Input: one line per text line, moves separated by blanks, '#' starts a comment, blank lines
+// are skipped. Every move is looked up among the moves the engine itself generates and must not
+// leave the mover's king capturable, so the book holds the exact words the loader will find.
+// Output: the decimal line count and a line feed, then per line a length byte and its moves as
+// little-endian 16-bit words. On any error nothing is written and the exit status is 1.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
-int main(int, char**) {
-  std::fprintf(stderr, "tovrel-book: not built yet\n");
-  return 1;
+#include "board/board.h"
+#include "book/book.h"
+#include "control/control.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+constexpr char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+using BookLine = std::vector<Move>;
+
+// The generated move of the side to move whose text is `text`, or 0 when there is none.
+Move FindMove(const std::string& text) {
+  MoveEntry list[MoveListSize];
+  MoveEntry* end = MoveGenerators[SideToMove](list);
+  if (end == nullptr) return 0;
+  char buffer[8];
+  for (MoveEntry* e = list; e != end; ++e) {
+    MoveToText(buffer, e->move);
+    if (text == buffer) return e->move;
+  }
+  return 0;
+}
+
+// After a move, the opponent's generator refuses a position in which the mover's king (or its
+// castling path) can be captured.
+bool LeftKingCapturable() {
+  MoveEntry list[MoveListSize];
+  return MoveGenerators[SideToMove](list) == nullptr;
+}
+
+void TakeBack(const BookLine& line) {
+  for (auto m = line.rbegin(); m != line.rend(); ++m) {
+    --CurPly;
+    UnmakeMove(*m);
+  }
+}
+
+// Plays the words of one text line from the starting position and back; false with a message
+// on the first move that is not legal there.
+bool ParseLine(const std::string& text, const char* fileName, int lineNumber, BookLine& line) {
+  std::istringstream words(text.substr(0, text.find('#')));
+  bool legal = true;
+  for (std::string word; legal && words >> word;) {
+    Move move = FindMove(word);
+    if (move != 0) {
+      SaveSnapshot(CurPly);
+      MakeMove(move);
+      ++CurPly;
+      line.push_back(move);
+    }
+    if (move == 0 || LeftKingCapturable()) {
+      std::fprintf(stderr, "%s:%d: illegal move %s\n", fileName, lineNumber, word.c_str());
+      legal = false;
+    }
+  }
+  TakeBack(line);
+  if (legal && int(line.size()) > MaxBookLine) {
+    std::fprintf(stderr, "%s:%d: more than %d moves\n", fileName, lineNumber, MaxBookLine);
+    legal = false;
+  }
+  return legal;
+}
+
+// Reads every line, reporting every bad one; false when any was bad.
+bool ReadLines(const char* fileName, std::vector<BookLine>& lines) {
+  std::ifstream in(fileName);
+  if (!in) {
+    std::fprintf(stderr, "%s: cannot open\n", fileName);
+    return false;
+  }
+  bool good = true;
+  int lineNumber = 0;
+  for (std::string text; std::getline(in, text);) {
+    BookLine line;
+    if (!ParseLine(text, fileName, ++lineNumber, line)) good = false;
+    else if (!line.empty()) lines.push_back(line);
+  }
+  if (good && lines.empty()) {
+    std::fprintf(stderr, "%s: no opening lines\n", fileName);
+    good = false;
+  }
+  return good;
+}
+
+bool WriteBook(const char* fileName, const std::vector<BookLine>& lines) {
+  std::ofstream out(fileName, std::ios::binary);
+  out << lines.size() << '\n';
+  for (const BookLine& line : lines) {
+    out.put(char(line.size()));
+    for (Move m : line) {
+      out.put(char(m & 0xFF));
+      out.put(char(m >> 8));
+    }
+  }
+  out.close();
+  if (!out) std::fprintf(stderr, "%s: cannot write\n", fileName);
+  return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: tovrel-book IN.txt OUT.book\n");
+    return 2;
+  }
+  InitTables();
+  CurPly = &PlyStack[1];
+  std::vector<BookLine> lines;
+  // A stale book must not survive a failed build.
+  std::remove(argv[2]);
+  if (!SetBoard(StartFen, false) || !ReadLines(argv[1], lines) || !WriteBook(argv[2], lines)) {
+    std::remove(argv[2]);
+    return 1;
+  }
+  return 0;
 }
