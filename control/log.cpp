@@ -1,0 +1,34 @@
+// The log file: opened (and emptied) before main runs, closed by its destructor at exit, written
+// one whole line at a time by both threads.
+#include <charconv>
+#include <fstream>
+#include <mutex>
+
+#include "control/control.h"
+
+namespace {
+
+// When the file cannot be opened the stream stays failed and every write is a no-op.
+std::ofstream LogStream("Tovrel.log", std::ios::out | std::ios::trunc);
+std::mutex LogLock;
+
+template <typename Number>
+void AppendNumber(std::string& out, Number value, int base) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+  out.append(digits, end);
+}
+
+}  // namespace
+
+void LogWrite(std::string_view line) {
+  std::lock_guard<std::mutex> hold(LogLock);
+  LogStream.write(line.data(), std::streamsize(line.size()));
+  LogStream.flush();
+}
+
+void AppendField(std::string& out, const char* text) { out += text; }
+void AppendField(std::string& out, std::string_view text) { out += text; }
+void AppendField(std::string& out, int value) { AppendNumber(out, value, 10); }
+void AppendField(std::string& out, unsigned value) { AppendNumber(out, value, 10); }
+void AppendField(std::string& out, Hex value) { AppendNumber(out, value.value, 16); }
