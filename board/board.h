@@ -18,6 +18,7 @@
 // generation resolves it to the real square.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -128,8 +129,10 @@ struct CheckInfo {
   uint8_t kind;       // 0 none, 1 pawn, 2 knight, 3 diagonal, 4 rank or file; double check sums two
 };
 
-// A move list holds every pseudo-legal move of any legal position (at most 218) with room to spare.
-inline constexpr int MoveListSize = 256;
+// A move list holds every pseudo-legal move of any position that set-up accepts: set-up refuses
+// more pieces than promotions can give (at most nine queens, ten rooks, ... per side), which
+// bounds a list below 330 entries.
+inline constexpr int MoveListSize = 352;
 
 struct PlyRecord {
   Bitboard savedOccupied;
@@ -184,11 +187,31 @@ extern Bitboard PassedMaskWhite[64], PassedMaskBlack[64];
 extern Bitboard FileAbove[64], FileBelow[64];
 extern Bitboard EpR90[48], EpA1H8[48], EpA8H1[48];
 
-extern const uint64_t ZobristKeys[13][64];
+// Zobrist keys: row = piece code, column = square. Row 0 holds the en-passant keys (squares
+// 16..23, 40..47) and the castling keys (c8, g8, c1, g1). Fixed at build time by a seeded
+// splitmix64 sequence, so the starting position's key is the same in every build.
+struct ZobristTable {
+  uint64_t keys[13][64];
+};
+constexpr ZobristTable MakeZobristKeys() {
+  ZobristTable t{};
+  uint64_t state = 0x5476726f656c2121ull;
+  for (auto& row : t.keys)
+    for (auto& key : row) {
+      uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+      z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+      key = z ^ (z >> 31);
+    }
+  return t;
+}
+inline constexpr ZobristTable ZobristData = MakeZobristKeys();
+inline constexpr const uint64_t (&ZobristKeys)[13][64] = ZobristData.keys;
 extern const uint8_t PieceValue[13];
 extern const int8_t EpCaptureOffset[2];
 extern const char PieceChars[];
-extern const uint8_t ShiftA1H8[64], ShiftA8H1[64], LenMaskA1H8[64], LenMaskA8H1[64];
+// Per-square shift and length mask that cut a square's diagonal out of a rotated board.
+extern const std::array<uint8_t, 64> ShiftA1H8, ShiftA8H1, LenMaskA1H8, LenMaskA8H1;
 
 // Piece-square tables by material: PstByMaterial[kind][Material], kinds in this order.
 enum PstKind : int { PstKing, PstPawn, PstKnight, PstBishop, PstRook, PstQueen };

@@ -1,0 +1,51 @@
+// The global position, game history and ply stack, and the consistency check of the position.
+#include "board/board.h"
+
+Position Pos;
+uint32_t SideToMove = 1;
+uint32_t GameSide = 1;
+HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
+HistoryRecord* HistoryPtr = GameHistory;
+PlyRecord PlyStack[PlyStackSize];
+PlyRecord* CurPly = PlyStack;
+
+namespace {
+
+// The king's real square: a castling pseudo-square stands for its destination.
+int RealKingSquare(int k) {
+  static constexpr uint8_t Destination[4] = {58, 62, 2, 6};
+  return k >= 64 ? Destination[k - 64] : k;
+}
+
+}  // namespace
+
+uint64_t ComposeHashKey(uint16_t lostRights) {
+  uint64_t key = 0;
+  for (int s = 0; s < 64; s++)
+    if (Board[s]) key ^= ZobristKeys[Board[s]][s];
+  key ^= ZobristKeys[11][RealKingSquare(WhiteKingSq)] ^ ZobristKeys[12][RealKingSquare(BlackKingSq)];
+  if (EpSquare) key ^= ZobristKeys[0][EpSquare];
+  if (lostRights & CastleBQ) key ^= ZobristKeys[0][2];
+  if (lostRights & CastleBK) key ^= ZobristKeys[0][6];
+  if (lostRights & CastleWQ) key ^= ZobristKeys[0][58];
+  if (lostRights & CastleWK) key ^= ZobristKeys[0][62];
+  return key;
+}
+
+bool PositionIsConsistent() {
+  Bitboard colour[2] = {SquareMask[RealKingSquare(BlackKingSq)], SquareMask[RealKingSquare(WhiteKingSq)]};
+  int material = 0;
+  for (int s = 0; s < 64; s++) {
+    int code = Board[s];
+    for (int c = 1; c <= 10; c++)
+      if (bool(PieceBB[c] & SquareMask[s]) != (code == c)) return false;
+    if (code) {
+      colour[code & 1] |= SquareMask[s];
+      material += PieceValue[code];
+    }
+  }
+  if (colour[0] & colour[1]) return false;
+  return colour[0] == ColorBB[0] && colour[1] == ColorBB[1] && Occupied == (colour[0] | colour[1]) &&
+         OccupiedR90 == RotateR90(Occupied) && OccupiedA1H8 == RotateA1H8(Occupied) &&
+         OccupiedA8H1 == RotateA8H1(Occupied) && material == Material;
+}

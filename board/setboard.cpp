@@ -1,0 +1,196 @@
+// FEN set-up. The text is parsed and checked into a local record first and committed only when
+// it is a position the engine can play, so a refused text leaves the game as it was.
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "book/book.h"
+#include "control/control.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+namespace {
+
+struct Setup {
+  PieceCode board[64];
+  int kingSq[2];
+  int kingCount[2];
+  uint32_t side;
+  uint16_t castling;
+  uint8_t ep;
+};
+
+const char* SkipSpaces(const char* p) {
+  while (*p == ' ') p++;
+  return p;
+}
+
+int CodeOfLetter(char c) {
+  const char* at = std::strchr(PieceChars + 1, c);
+  return c && at ? int(at - PieceChars) : -1;
+}
+
+// Placement: pieces from a8 on; '/' is skipped, digits skip squares. False on any other character
+// or when the text ends before 64 squares are counted.
+bool ParsePlacement(const char*& p, Setup& s) {
+  for (int square = 0; square < 64; p++) {
+    char c = *p;
+    int code = CodeOfLetter(c);
+    if (c == '/') continue;
+    if (c >= '1' && c <= '8') {
+      square += c - '0';
+    } else if (code == 11 || code == 12) {
+      int side = code == 11 ? White : Black;
+      s.kingSq[side] = square++;
+      s.kingCount[side]++;
+    } else if (code >= 1 && code <= 10) {
+      s.board[square++] = PieceCode(code);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Castling letters count only with that king and rook on their home squares.
+void ParseCastling(const char*& p, Setup& s) {
+  struct Right {
+    char letter;
+    uint16_t flag;
+    int side, kingSq, rookSq;
+    PieceCode rook;
+  };
+  static constexpr Right Rights[4] = {{'K', CastleWK, 1, 60, 63, 7},
+                                      {'Q', CastleWQ, 1, 60, 56, 7},
+                                      {'k', CastleBK, 0, 4, 7, 8},
+                                      {'q', CastleBQ, 0, 4, 0, 8}};
+  for (int n = 0; n < 4; n++, p++) {
+    const Right* r = Rights;
+    while (r < Rights + 4 && r->letter != *p) r++;
+    if (r == Rights + 4) {
+      if (*p) p++;
+      return;
+    }
+    if (s.kingCount[r->side] == 1 && s.kingSq[r->side] == r->kingSq && s.board[r->rookSq] == r->rook)
+      s.castling |= r->flag;
+  }
+}
+
+// The en-passant square counts only when the pawn that has just stepped twice stands beyond it
+// and its start square is empty.
+void ParseEnPassant(const char* p, Setup& s) {
+  if (p[0] < 'a' || p[0] > 'h' || p[1] < '1' || p[1] > '8') return;
+  int t = (p[0] - 'a') + 8 * ('8' - p[1]);
+  bool whiteToMove = s.side == 1;
+  int pawnSq = whiteToMove ? t + 8 : t - 8, startSq = whiteToMove ? t - 8 : t + 8;
+  bool rightRank = whiteToMove ? (t >= 16 && t < 24) : (t >= 40 && t < 48);
+  if (rightRank && !s.board[t] && s.board[pawnSq] == (whiteToMove ? 2 : 1) && !s.board[startSq] &&
+      s.kingSq[0] != t && s.kingSq[1] != t && s.kingSq[0] != startSq && s.kingSq[1] != startSq)
+    s.ep = uint8_t(t);
+}
+
+// Refuses what no game reaches and the engine cannot handle: a side without exactly one king, a
+// pawn on the first or last rank, more pieces than eight pawns could have promoted to.
+bool Playable(const Setup& s) {
+  if (s.kingCount[0] != 1 || s.kingCount[1] != 1) return false;
+  int count[11] = {};
+  for (int sq = 0; sq < 64; sq++) count[s.board[sq]]++;
+  for (int sq = 0; sq < 8; sq++)
+    if (s.board[sq] == 1 || s.board[sq] == 2 || s.board[56 + sq] == 1 || s.board[56 + sq] == 2) return false;
+  for (int side = 0; side < 2; side++) {
+    auto extra = [&](int code, int start) { return count[code] > start ? count[code] - start : 0; };
+    int white = side;  // code of a piece of this side = black code - 1 + white
+    int pawns = count[2 - white];
+    int promoted = extra(4 - white, 2) + extra(6 - white, 2) + extra(8 - white, 2) + extra(10 - white, 1);
+    if (pawns + promoted > 8) return false;
+  }
+  return true;
+}
+
+bool Parse(const char* text, Setup& s) {
+  std::memset(&s, 0, sizeof s);
+  const char* p = SkipSpaces(text);
+  if (!ParsePlacement(p, s)) return false;
+  p = SkipSpaces(p);
+  if (*p == 'w' || *p == 'W')
+    s.side = 1;
+  else if (*p == 'b' || *p == 'B')
+    s.side = 0;
+  else
+    return false;
+  p = SkipSpaces(p + 1);
+  ParseCastling(p, s);
+  ParseEnPassant(SkipSpaces(p), s);
+  return Playable(s);
+}
+
+// Writes the parsed position into the global position, with its key, material and derived boards.
+void Place(const Setup& s) {
+  Occupied = OccupiedR90 = OccupiedA1H8 = OccupiedA8H1 = 0;
+  for (Bitboard& b : PieceBB) b = 0;
+  for (Bitboard& b : ColorBB) b = 0;
+  HashKey = 0;
+  Material = 0;
+  std::memcpy(Board, s.board, 64);
+  for (int sq = 0; sq < 64; sq++)
+    if (int code = Board[sq]) {
+      PieceBB[code] |= SquareMask[sq];
+      HashKey ^= ZobristKeys[code][sq];
+      Material += PieceValue[code];
+    }
+  WhiteKingSq = uint8_t(s.kingSq[1]);
+  BlackKingSq = uint8_t(s.kingSq[0]);
+  HashKey ^= ZobristKeys[11][WhiteKingSq] ^ ZobristKeys[12][BlackKingSq];
+  SideToMove = s.side;
+  Castling = s.castling;
+  EpSquare = s.ep;
+  if (EpSquare) HashKey ^= ZobristKeys[0][EpSquare];
+  BlackPieces = SquareMask[BlackKingSq] | BlackQueens | BlackPawns | BlackRooks | BlackBishops | BlackKnights;
+  WhitePieces = SquareMask[WhiteKingSq] | WhitePawns | WhiteQueens | WhiteRooks | WhiteBishops | WhiteKnights;
+  Occupied = WhitePieces | BlackPieces;
+  OccupiedR90 = RotateR90(Occupied);
+  OccupiedA1H8 = RotateA1H8(Occupied);
+  OccupiedA8H1 = RotateA8H1(Occupied);
+}
+
+// The side not to move must not be in check: the side to move could capture its king.
+bool OpponentInCheck() {
+  MoveEntry list[MoveListSize];
+  return MoveGenerators[SideToMove](list) == nullptr;
+}
+
+// A new game from the committed position: history, game snapshot, table and book.
+void StartGame(bool loadBook) {
+  while (HistoryPtr > GameHistory) *HistoryPtr-- = HistoryRecord{};
+  *HistoryPtr = HistoryRecord{HashKey, 0, 0};
+  GameEpSquare = EpSquare;
+  GameCastling = Castling;
+  GameWhiteKingSq = WhiteKingSq;
+  GameBlackKingSq = BlackKingSq;
+  GameSide = SideToMove;
+  std::memcpy(GameBoard, Board, 64);
+  ClearTT();
+  if (loadBook && !LoadBook("Tovrel.book")) {
+    std::fputs("tellusererror BOOK ERROR!\n", stdout);
+    LogLine("-\ttellusererror BOOK ERROR!\n");
+  }
+  MateFlag = 0;
+  MoveNumber = 1;
+}
+
+}  // namespace
+
+bool SetBoard(const char* text, bool loadBook) {
+  Setup s;
+  if (!Parse(text, s)) return false;
+  Position saved = Pos;
+  uint32_t savedSide = SideToMove;
+  Place(s);
+  if (OpponentInCheck()) {
+    Pos = saved;
+    SideToMove = savedSide;
+    return false;
+  }
+  StartGame(loadBook);
+  return true;
+}
