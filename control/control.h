@@ -67,6 +67,9 @@ extern bool InBookFlag;
 uint32_t BudgetForClock(int centiseconds);
 uint32_t BudgetOutOfBook(uint32_t budget);
 uint32_t ExtraTimeMs();
+// The time control of "level": moves per control (0 for all: 40) and the increment in seconds,
+// fractions allowed.
+void SetLevel(const char* moves, const char* increment);
 
 // Plays a game move on the board and the game snapshot; false for 0 or when the game is too long.
 bool PlayGameMove(Move move);

@@ -1,13 +1,125 @@
-// The engine thread and its hand-over signals.
+// The engine thread, its states and the three signals that hand control between the threads.
+//
+// A signal is an event: a flag under a mutex with a condition variable. Setting and waiting take
+// the mutex, so everything one thread wrote before setting a signal is visible to the thread that
+// returns from waiting for it. An automatic-reset signal is consumed by the wait that sees it; a
+// manual-reset one stays set until cleared.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "control/control.h"
+#include "search/search.h"
 
 std::atomic<uint32_t> EngineState{Waiting};
 std::atomic<uint8_t> StopFlag{0};
 std::atomic<uint8_t> FailLowFlag{0};
 
-void StopEngine() {}
-void StartEngine() {}
-void EndThinking() {}
-void CreateEngineThread() {}
-void JoinEngineThread() {}
-bool WaitStopped(uint32_t) { return true; }
+namespace {
+
+struct Signal {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool set;
+  bool autoReset;
+};
+
+Signal StartSignal{{}, {}, false, true};
+Signal StartedSignal{{}, {}, false, true};
+Signal StoppedSignal{{}, {}, false, false};
+std::thread EngineThreadHandle;
+
+inline constexpr uint32_t NoTimeLimit = UINT32_MAX;
+
+void SetSignal(Signal& signal) {
+  std::lock_guard<std::mutex> hold(signal.lock);
+  signal.set = true;
+  signal.changed.notify_all();
+}
+
+void ClearSignal(Signal& signal) {
+  std::lock_guard<std::mutex> hold(signal.lock);
+  signal.set = false;
+}
+
+// Waits until the signal is set, at most ms milliseconds unless ms is NoTimeLimit; true when set.
+bool WaitSignal(Signal& signal, uint32_t ms) {
+  std::unique_lock<std::mutex> hold(signal.lock);
+  auto isSet = [&signal] { return signal.set; };
+  if (ms == NoTimeLimit)
+    signal.changed.wait(hold, isSet);
+  else if (!signal.changed.wait_for(hold, std::chrono::milliseconds(ms), isSet))
+    return false;
+  if (signal.autoReset) signal.set = false;
+  return true;
+}
+
+// The park: StoppedSignal tells the main thread that the engine thread holds nothing.
+void IdleHandler() {
+  SetSignal(StoppedSignal);
+  WaitSignal(StartSignal, NoTimeLimit);
+  ClearSignal(StoppedSignal);
+}
+
+// Parks inside the handler after the search, so that the main thread reads the result and then
+// releases the thread with its own StartEngine.
+void ThinkHandler() {
+  SetSignal(StartedSignal);
+  Think();
+  IdleHandler();
+  SetSignal(StartedSignal);
+}
+
+void EngineThread() {
+  for (;;) {
+    uint32_t state = EngineState;
+    if (state == Thinking)
+      ThinkHandler();
+    else if (state != Quitting)
+      IdleHandler();
+    if (EngineState == Quitting) {
+      SetSignal(StartedSignal);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void StopEngine() {
+  EngineState = Idle;
+  StopFlag = 1;
+  WaitSignal(StoppedSignal, NoTimeLimit);
+}
+
+void StartEngine() {
+  StopFlag = 0;
+  SetSignal(StartSignal);
+  WaitSignal(StartedSignal, NoTimeLimit);
+}
+
+void EndThinking() {
+  EngineState = Idle;  // Think now ends after the iteration it is in
+  uint32_t extraMs = ExtraTimeMs();
+  if (FailLowFlag && extraMs > 0) {
+    LogLine("-M: FL - Extra time");
+    WaitSignal(StoppedSignal, extraMs);
+  }
+  StopFlag = 1;
+  WaitSignal(StoppedSignal, NoTimeLimit);
+}
+
+void CreateEngineThread() {
+  ClearSignal(StartSignal);
+  EngineState = Waiting;
+  ClearSignal(StoppedSignal);
+  ClearSignal(StartedSignal);
+  EngineThreadHandle = std::thread(EngineThread);
+}
+
+void JoinEngineThread() {
+  if (EngineThreadHandle.joinable()) EngineThreadHandle.join();
+}
+
+bool WaitStopped(uint32_t ms) { return WaitSignal(StoppedSignal, ms); }

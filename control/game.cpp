@@ -1,5 +1,13 @@
-// Game moves, the engine's move with its announcements and claims, and the time budget.
+// Game moves, the engine's move with its announcements and result claims, and the time budget.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "control/control.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
 
 uint32_t MovesPerControl = 40;
 uint32_t IncrementMs = 0;
@@ -8,9 +16,193 @@ uint32_t ClockMs = 0;
 uint16_t MoveNumber = 1;
 bool InBookFlag = false;
 
-uint32_t BudgetForClock(int) { return 0; }
-uint32_t BudgetOutOfBook(uint32_t budget) { return budget; }
-uint32_t ExtraTimeMs() { return 0; }
-bool PlayGameMove(Move) { return false; }
-bool IsLegalGameMove(Move) { return false; }
-void EngineMove() {}
+namespace {
+
+// Time use. The budget spreads the clock over a whole control. Two caps keep the engine from
+// losing on time where that formula fails: with an increment larger than a share of the clock the
+// formula exceeds the clock itself, and the fail-low extra time is meant as half of what is left.
+inline constexpr uint32_t ClockMarginCs = 100;       // kept back once the clock shows 2 s or more
+inline constexpr uint32_t MarginFromCs = 200;
+inline constexpr uint32_t ClockShare = 3;            // one move takes at most a third of the clock
+inline constexpr uint32_t FailLowBudgetMs = 2000;    // budgets this short get no extra time
+inline constexpr uint32_t MaxIncrementMs = 3600000;  // an hour; keeps the sums far from overflow
+// The search only leaves a move once its first iteration is done; a wait shorter than this
+// could stop it before that and leave the engine without a move at all.
+inline constexpr uint32_t MinimumWaitMs = 10;
+
+// Entry ages are the low bits of MoveNumber, and age 0 marks book entries.
+inline constexpr uint16_t AgeMask = 511;
+
+inline constexpr int SquareG8 = 6, SquareC8 = 2, SquareG1 = 62, SquareC1 = 58;
+
+MoveEntry LegalityList[MoveListSize];
+
+uint32_t CapToClock(uint64_t budget) { return uint32_t(std::min<uint64_t>(budget, ClockMs / ClockShare)); }
+
+// MakeMove leaves a castling king on its pseudo-square; the game position holds the real one.
+void ResolveGameCastling(Move move) {
+  switch (TypeOf(move)) {
+    case BlackCastleShort:
+      BlackKingSq = SquareG8;
+      Castling &= ResolveBlackMask;
+      break;
+    case WhiteCastleShort:
+      WhiteKingSq = SquareG1;
+      Castling &= ResolveWhiteMask;
+      break;
+    case BlackCastleLong:
+      BlackKingSq = SquareC8;
+      Castling &= ResolveBlackMask;
+      break;
+    case WhiteCastleLong:
+      WhiteKingSq = SquareC1;
+      Castling &= ResolveWhiteMask;
+      break;
+  }
+}
+
+// The slot of the current position's bucket that holds it, if any.
+const HashEntry* RootEntry() {
+  const HashEntry* bucket = CurrentBucket();
+  if (HoldsPosition(bucket[0])) return &bucket[0];
+  if (HoldsPosition(bucket[1])) return &bucket[1];
+  return nullptr;
+}
+
+// Plays the engine's move and tells the interface; text receives the move's notation.
+bool PlayAndAnnounce(Move move, char* text) {
+  if (!PlayGameMove(move)) {
+    LogLine("-M: game too long, no move played");
+    return false;
+  }
+  MoveToText(text, move);
+  std::printf("move %s\n", text);
+  return true;
+}
+
+bool PlayBookMove() {
+  const HashEntry* entry = RootEntry();
+  if (entry == nullptr || !IsBookEntry(*entry)) return false;
+  char text[8];
+  if (!PlayAndAnnounce(entry->move, text)) return false;
+  LogLine("-M: move(book): ", text);
+  InBookFlag = true;
+  EngineState = Waiting;
+  return true;
+}
+
+// Has the engine thread search for at most the budget; the thread is parked on return.
+void Search() {
+  if (InBookFlag) {
+    InBookFlag = false;
+    MoveBudgetMs = BudgetOutOfBook(MoveBudgetMs);
+  }
+  EngineState = Thinking;
+  StartEngine();
+  WaitStopped(std::max(MoveBudgetMs, MinimumWaitMs));
+  EndThinking();
+}
+
+void PlaySearchedMove(Move move, int score) {
+  if (move != 0) {
+    char text[8];
+    if (!PlayAndAnnounce(move, text)) return;
+    LogLine("move ", text);
+    if (IsDraw(2)) {
+      std::fputs("1/2-1/2 {Draw: repetition or statemate}\n", stdout);
+      LogLine("-M: 1/2-1/2 {Draw: repetition} (case 4)");
+    }
+  } else if (score == 0) {
+    std::fputs("1/2-1/2 {Draw: repetition or statemate}\n", stdout);
+    LogLine("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
+  }
+}
+
+// A mate found within the horizon: the engine claims the game when it is mated now or mates with
+// this move; a mate further ahead claims nothing.
+void ClaimMate(uint32_t engineSide, int score) {
+  if (!MateFlag) return;
+  LogLine("-M: mate? ", score);
+  if (score <= -MateScore) {
+    const char* text = engineSide == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
+    std::fputs(text, stdout);
+    LogLine("-M: ", text);
+  } else if (score >= MateScore - 1) {
+    const char* text = engineSide == White ? "1-0 {Tovrel mates 1}" : "0-1 {Tovrel mates 1}";
+    std::printf("%s\n", text);
+    LogLine("-M: ", text, score);
+  }
+}
+
+}  // namespace
+
+uint32_t BudgetForClock(int centiseconds) {
+  uint32_t clock = uint32_t(std::clamp(centiseconds, 0, int(UINT32_MAX / 10)));
+  ClockMs = clock * 10;
+  if (clock >= MarginFromCs) clock -= ClockMarginCs;
+  return CapToClock(IncrementMs + uint64_t(clock / MovesPerControl) * 10);
+}
+
+uint32_t BudgetOutOfBook(uint32_t budget) {
+  uint64_t tripled = 3 * uint64_t(budget);
+  return CapToClock(std::min(tripled, uint64_t(MovesPerControl) * budget / 10));
+}
+
+uint32_t ExtraTimeMs() {
+  if (MoveBudgetMs <= FailLowBudgetMs || ClockMs <= MoveBudgetMs) return 0;
+  uint64_t extra = uint64_t(MovesPerControl) * MoveBudgetMs / 2;
+  return uint32_t(std::min<uint64_t>(extra, (ClockMs - MoveBudgetMs) / 2));
+}
+
+void SetLevel(const char* moves, const char* increment) {
+  long perControl = std::strtol(moves, nullptr, 10);
+  MovesPerControl = perControl > 0 && perControl <= 100000 ? uint32_t(perControl) : 40;
+  double seconds = std::strtod(increment, nullptr);
+  IncrementMs = seconds > 0 ? uint32_t(std::lround(std::min(seconds * 1000, double(MaxIncrementMs)))) : 0;
+}
+
+bool PlayGameMove(Move move) {
+  if (move == 0 || HistoryPtr >= GameHistory + MaxGamePositions - 1) return false;
+  MakeMove(move);
+  ResolveGameCastling(move);
+  GameEpSquare = EpSquare;
+  GameCastling = Castling;
+  GameWhiteKingSq = WhiteKingSq;
+  GameBlackKingSq = BlackKingSq;
+  GameSide ^= 1;
+  std::memcpy(GameBoard, Board, sizeof GameBoard);
+  LogLine(Hex{uint32_t(HashKey >> 32)}, " ", Hex{uint32_t(HashKey)});
+  return true;
+}
+
+// Generated and not leaving the mover's king to be captured. Works on record 1 of the ply stack,
+// which only the search uses, and leaves the position as it found it.
+bool IsLegalGameMove(Move move) {
+  PlyRecord* saved = CurPly;
+  CurPly = &PlyStack[1];
+  MoveEntry* end = MoveGenerators[SideToMove](LegalityList);
+  bool legal = end != nullptr && std::any_of(LegalityList, end, [move](const MoveEntry& e) { return e.move == move; });
+  if (legal) {
+    SaveSnapshot(CurPly);
+    MakeMove(move);
+    CurPly++;
+    legal = MoveGenerators[SideToMove](LegalityList) != nullptr;
+    CurPly--;
+    UnmakeMove(move);
+  }
+  CurPly = saved;
+  return legal;
+}
+
+void EngineMove() {
+  if (PlayBookMove()) return;
+  uint32_t engineSide = GameSide;
+  Search();
+  int score = RootResult.key;
+  Move move = RootResult.move;
+  PlaySearchedMove(move, score);
+  ClaimMate(engineSide, score);
+  if ((++MoveNumber & AgeMask) == 0) ++MoveNumber;
+  EngineState = Waiting;
+  StartEngine();
+}

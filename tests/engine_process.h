@@ -1,0 +1,45 @@
+// Runs the built engine as a child process, for protocol tests.
+//
+//   EngineRun run = RunEngine({{"xboard\nnew\ngo\n", "move "}, {"quit\n"}});
+//   EXPECT_TRUE(HasLine(run.output, "feature done=1"));
+//
+// Each run gets a fresh temporary directory as its working directory, so Tovrel.log and
+// Tovrel.book belong to that run alone; options.book, when set, is written there as Tovrel.book
+// before the engine starts. The steps are written to the engine's standard input in order; a step
+// with a non-empty `expect` then waits until a whole line of standard output that begins with
+// `expect` appears after the line matched by the previous wait, so that the next step is sent
+// only once the engine has answered. Standard input is closed after the last step (unless
+// options.closeInput is false) and the engine is given until the deadline to exit.
+// options.timeoutMs bounds the whole run: when it passes, the engine is killed and timedOut set,
+// so a hanging engine fails the test instead of hanging it. The engine's standard error is
+// passed through to the test's.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct EngineStep {
+  std::string text;    // written to the engine's standard input
+  std::string expect;  // if not empty, wait for an output line beginning with this
+};
+
+struct EngineOptions {
+  bool closeInput = true;
+  int timeoutMs = 30000;
+  std::optional<std::string> book;  // contents of Tovrel.book
+};
+
+struct EngineRun {
+  std::string output;  // everything the engine wrote to standard output
+  std::string log;     // Tovrel.log after the engine ended
+  int exitCode = -1;   // the exit status, or 128 + signal number when killed by a signal
+  bool timedOut = false;
+};
+
+EngineRun RunEngine(const std::vector<EngineStep>& steps, const EngineOptions& options = {});
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> SplitLines(const std::string& text);
+// True when the text holds a line equal to `line`.
+bool HasLine(const std::string& text, const std::string& line);
