@@ -1,4 +1,38 @@
-#include "movegen/movegen.h"
+// The capture generators of the quiescence search: captures, en passant and promotions only, with
+// the full generators' keys, king-capture tests and castling-transit resolution, so that a
+// castling made at the last full-width ply is refuted or resolved here as well.
+// Order: pawn captures toward the a-file, toward the h-file, promotion steps, knights, bishops,
+// rooks, queens, king.
+#include "movegen/writers.h"
 
-MoveEntry* GenerateWhiteCaptures(MoveEntry* first) { return first; }
-MoveEntry* GenerateBlackCaptures(MoveEntry* first) { return first; }
+MoveEntry* GenerateWhiteCaptures(MoveEntry* e) {
+  const Bitboard enemyKing = SquareMask[BlackKingSq], enemy = BlackPieces;
+  if (!(e = PawnCaptures(e, (WhitePawns & ~FileA) << 9, enemyKing, enemy, 9, Rank8))) return nullptr;
+  if (!(e = PawnCaptures(e, (WhitePawns & ~FileH) << 7, enemyKing, enemy, 7, Rank8))) return nullptr;
+  e = PromotionSteps(e, ((WhitePawns & Rank7) << 8) & ~Occupied, 8, StepPromoKeys);
+  if (!(e = PieceCaptures<KnightTargets>(e, WhiteKnights, enemyKing, enemy, KnightTakes))) return nullptr;
+  if (!(e = PieceCaptures<BishopTargets>(e, WhiteBishops, enemyKing, enemy, BishopTakes))) return nullptr;
+  if (!(e = PieceCaptures<RookTargets>(e, WhiteRooks, enemyKing, enemy, RookTakes))) return nullptr;
+  if (!(e = PieceCaptures<QueenTargets>(e, WhiteQueens, enemyKing, enemy, QueenTakes))) return nullptr;
+  const Bitboard king = KingAttacks[WhiteKingSq] & ~KingAttacks[BlackKingSq];
+  if (king & enemyKing) return nullptr;
+  e = Captures(e, WhiteKingSq, king & enemy, KingTakes);
+  ResolveBlackTransit();
+  return e;
+}
+
+MoveEntry* GenerateBlackCaptures(MoveEntry* e) {
+  const Bitboard enemyKing = SquareMask[WhiteKingSq], enemy = WhitePieces;
+  if (!(e = PawnCaptures(e, (BlackPawns & ~FileA) >> 7, enemyKing, enemy, -7, Rank1))) return nullptr;
+  if (!(e = PawnCaptures(e, (BlackPawns & ~FileH) >> 9, enemyKing, enemy, -9, Rank1))) return nullptr;
+  e = PromotionSteps(e, ((BlackPawns & Rank2) >> 8) & ~Occupied, -8, StepPromoKeys);
+  if (!(e = PieceCaptures<KnightTargets>(e, BlackKnights, enemyKing, enemy, KnightTakes))) return nullptr;
+  if (!(e = PieceCaptures<BishopTargets>(e, BlackBishops, enemyKing, enemy, BishopTakes))) return nullptr;
+  if (!(e = PieceCaptures<RookTargets>(e, BlackRooks, enemyKing, enemy, RookTakes))) return nullptr;
+  if (!(e = PieceCaptures<QueenTargets>(e, BlackQueens, enemyKing, enemy, QueenTakes))) return nullptr;
+  const Bitboard king = KingAttacks[BlackKingSq] & ~KingAttacks[WhiteKingSq];
+  if (king & enemyKing) return nullptr;
+  e = Captures(e, BlackKingSq, king & enemy, KingTakes);
+  ResolveWhiteTransit();
+  return e;
+}

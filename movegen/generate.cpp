@@ -1,4 +1,55 @@
-#include "movegen/movegen.h"
+// The full generators: every pseudo-legal move of the side to move, with its ordering key.
+// Order: pawn captures toward the a-file, toward the h-file, knights, queens, rooks, bishops,
+// pawn steps, king, castling. White's and Black's are line for line the same procedure.
+#include "movegen/writers.h"
 
-MoveEntry* GenerateWhiteMoves(MoveEntry* first) { return first; }
-MoveEntry* GenerateBlackMoves(MoveEntry* first) { return first; }
+// Castling tests only the rights and the empty squares between king and rook; passing through
+// or out of check is refuted by the opponent's next generation through the pseudo-square.
+static MoveEntry* WhiteCastlings(MoveEntry* e) {
+  constexpr Bitboard F1G1 = 0x06, B1C1D1 = 0x70;
+  if ((Castling & (CastleWK | WhiteInTransit)) == CastleWK && !(Occupied & F1G1)) *e++ = {-27980, WhiteShortWord};
+  if ((Castling & (CastleWQ | WhiteInTransit)) == CastleWQ && !(Occupied & B1C1D1)) *e++ = {-27990, WhiteLongWord};
+  return e;
+}
+static MoveEntry* BlackCastlings(MoveEntry* e) {
+  constexpr Bitboard F8G8 = 0x06ull << 56, B8C8D8 = 0x70ull << 56;
+  if ((Castling & (CastleBK | BlackInTransit)) == CastleBK && !(Occupied & F8G8)) *e++ = {-27980, BlackShortWord};
+  if ((Castling & (CastleBQ | BlackInTransit)) == CastleBQ && !(Occupied & B8C8D8)) *e++ = {-27990, BlackLongWord};
+  return e;
+}
+
+MoveEntry* GenerateWhiteMoves(MoveEntry* e) {
+  const Bitboard enemyKing = SquareMask[BlackKingSq], enemy = BlackPieces;
+  if (!(e = PawnCaptures(e, (WhitePawns & ~FileA) << 9, enemyKing, enemy, 9, Rank8))) return nullptr;
+  if (!(e = PawnCaptures(e, (WhitePawns & ~FileH) << 7, enemyKing, enemy, 7, Rank8))) return nullptr;
+  if (!(e = PieceMoves<KnightTargets>(e, WhiteKnights, enemyKing, enemy, KnightTakes, PstKnight, 0))) return nullptr;
+  if (!(e = PieceMoves<QueenTargets>(e, WhiteQueens, enemyKing, enemy, QueenTakes, PstQueen, 0))) return nullptr;
+  if (!(e = PieceMoves<RookTargets>(e, WhiteRooks, enemyKing, enemy, RookTakes, PstRook, 0))) return nullptr;
+  if (!(e = PieceMoves<BishopTargets>(e, WhiteBishops, enemyKing, enemy, BishopTakes, PstBishop, 0))) return nullptr;
+  const Bitboard steps = (WhitePawns << 8) & ~Occupied;
+  e = PromotionSteps(e, steps & Rank8, 8, StepPromoKeys);
+  e = PawnPushes(e, ((steps & Rank3) << 8) & ~Occupied, 16, QuietBase, 0);
+  e = PawnPushes(e, steps & ~Rank8, 8, QuietBase, 0);
+  const Bitboard king = KingAttacks[WhiteKingSq] & ~KingAttacks[BlackKingSq] & ~WhitePieces;
+  if (!(e = KingMoves(e, WhiteKingSq, king, enemyKing, enemy, QuietBase, 0))) return nullptr;
+  ResolveBlackTransit();
+  return WhiteCastlings(e);
+}
+
+MoveEntry* GenerateBlackMoves(MoveEntry* e) {
+  const Bitboard enemyKing = SquareMask[WhiteKingSq], enemy = WhitePieces;
+  if (!(e = PawnCaptures(e, (BlackPawns & ~FileA) >> 7, enemyKing, enemy, -7, Rank1))) return nullptr;
+  if (!(e = PawnCaptures(e, (BlackPawns & ~FileH) >> 9, enemyKing, enemy, -9, Rank1))) return nullptr;
+  if (!(e = PieceMoves<KnightTargets>(e, BlackKnights, enemyKing, enemy, KnightTakes, PstKnight, 63))) return nullptr;
+  if (!(e = PieceMoves<QueenTargets>(e, BlackQueens, enemyKing, enemy, QueenTakes, PstQueen, 63))) return nullptr;
+  if (!(e = PieceMoves<RookTargets>(e, BlackRooks, enemyKing, enemy, RookTakes, PstRook, 63))) return nullptr;
+  if (!(e = PieceMoves<BishopTargets>(e, BlackBishops, enemyKing, enemy, BishopTakes, PstBishop, 63))) return nullptr;
+  const Bitboard steps = (BlackPawns >> 8) & ~Occupied;
+  e = PromotionSteps(e, steps & Rank1, -8, StepPromoKeys);
+  e = PawnPushes(e, ((steps & Rank6) >> 8) & ~Occupied, -16, QuietBase, 63);
+  e = PawnPushes(e, steps & ~Rank1, -8, QuietBase, 63);
+  const Bitboard king = KingAttacks[BlackKingSq] & ~KingAttacks[WhiteKingSq] & ~BlackPieces;
+  if (!(e = KingMoves(e, BlackKingSq, king, enemyKing, enemy, QuietBase, 63))) return nullptr;
+  ResolveWhiteTransit();
+  return BlackCastlings(e);
+}
