@@ -128,13 +128,14 @@ EngineRun RunEngine(const std::vector<EngineStep>& steps, const EngineOptions& o
   signal(SIGPIPE, SIG_IGN);  // an engine that ends early must not take the test with it
   std::string directory = MakeRunDirectory();
   if (directory.empty()) return run;
-  if (options.book) WriteFile(directory + "/Tovrel.book", *options.book);
+  for (const auto& [name, contents] : options.files) WriteFile(directory + "/" + name, contents);
   Child child;
   child.deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
   if (Spawn(child, directory)) {
     size_t matched = 0;
     for (const EngineStep& step : steps) {
       WriteAll(child, step.text);
+      if (step.interrupt) kill(child.pid, SIGINT);
       if (step.expect.empty()) continue;
       matched = AwaitLine(child, step.expect, matched);
       if (matched == std::string::npos) break;

@@ -4,30 +4,32 @@
 //   EXPECT_TRUE(HasLine(run.output, "feature done=1"));
 //
 // Each run gets a fresh temporary directory as its working directory, so Tovrel.log and
-// Tovrel.book belong to that run alone; options.book, when set, is written there as Tovrel.book
-// before the engine starts. The steps are written to the engine's standard input in order; a step
-// with a non-empty `expect` then waits until a whole line of standard output that begins with
-// `expect` appears after the line matched by the previous wait, so that the next step is sent
-// only once the engine has answered. Standard input is closed after the last step (unless
+// Tovrel.book belong to that run alone; options.files are written there before the engine
+// starts (for instance {{"Tovrel.book", bytes}}). The steps are written to the engine's standard
+// input in order. After its text, a step with `interrupt` sends SIGINT, and a step with a
+// non-empty `expect` waits until a whole line of standard output that begins with `expect`
+// appears after the line matched by the previous wait, so that the next step is sent only once
+// the engine has answered. Standard input is closed after the last step (unless
 // options.closeInput is false) and the engine is given until the deadline to exit.
 // options.timeoutMs bounds the whole run: when it passes, the engine is killed and timedOut set,
 // so a hanging engine fails the test instead of hanging it. The engine's standard error is
 // passed through to the test's.
 #pragma once
 
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct EngineStep {
   std::string text;    // written to the engine's standard input
   std::string expect;  // if not empty, wait for an output line beginning with this
+  bool interrupt = false;
 };
 
 struct EngineOptions {
   bool closeInput = true;
   int timeoutMs = 30000;
-  std::optional<std::string> book;  // contents of Tovrel.book
+  std::vector<std::pair<std::string, std::string>> files;  // name and contents
 };
 
 struct EngineRun {
