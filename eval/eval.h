@@ -9,6 +9,9 @@
 
 #include "board/board.h"
 
+// No pawn and at most one minor piece beside the kings: neither side can mate.
+inline bool TooLittleMaterial() { return Material < 4 && !(WhitePawns | BlackPawns); }
+
 // Static score of the position for the side to move.
 int Evaluate();
 

@@ -1,4 +1,163 @@
-// Static evaluation.
+// Static evaluation: material, material-dependent piece-square tables, the pawn shield of a
+// castled king, pawn structure, rooks behind passed pawns and on open files, the bishop pair.
+//
+// Every term is summed as White minus Black. Each colour's terms live in its own function, the
+// two written line for line so that a diff between them shows only the colour changes; Black's
+// functions return Black's points as positive numbers and Evaluate subtracts them.
+#include <bit>
+
 #include "eval/eval.h"
 
-int Evaluate() { return 0; }
+namespace {
+
+constexpr int PawnValue = 100;
+constexpr int KnightValue = 310;
+constexpr int BishopValue = 315;
+constexpr int RookValue = 500;
+constexpr int QueenValue = 920;
+
+constexpr int IsolatedPenalty = 20;
+constexpr int DoubledPenalty = 8;
+constexpr int PassedPerRank = 8;
+constexpr int RookBehindPassed = 15;
+constexpr int BishopPair = 12;
+constexpr int RookFileBonus = 8;  // once for no own pawn on the file, again for no pawn at all
+constexpr int ShieldPawn = 4;
+constexpr int ShieldCorner = 2;
+// Above this much material a king still wants its pawn shield.
+constexpr int ShieldMaterial = 35;
+
+// The squares of a1's colour.
+constexpr Bitboard DarkSquares = 0x55AA55AA55AA55AAull;
+
+// The wings a castled king shelters on, the pawns in front of them, and the two of those pawns
+// nearest the corner.
+constexpr Bitboard WhiteKingWing = 0x07ull, WhiteQueenWing = 0xE0ull;                  // f1-h1, a1-c1
+constexpr Bitboard WhiteKingShield = 0x0700ull, WhiteQueenShield = 0xE000ull;          // f2-h2, a2-c2
+constexpr Bitboard WhiteKingCorner = 0x0300ull, WhiteQueenCorner = 0xC000ull;          // g2-h2, a2-b2
+constexpr Bitboard BlackKingWing = 0x07ull << 56, BlackQueenWing = 0xE0ull << 56;      // f8-h8, a8-c8
+constexpr Bitboard BlackKingShield = 0x07ull << 48, BlackQueenShield = 0xE0ull << 48;  // f7-h7, a7-c7
+constexpr Bitboard BlackKingCorner = 0x03ull << 48, BlackQueenCorner = 0xC0ull << 48;  // g7-h7, a7-b7
+
+// Value plus table entry of every piece in the set; flip 63 reads Black's pieces mirrored.
+inline int PlacementSum(Bitboard pieces, const int16_t* table, int value, int flip) {
+  int sum = 0;
+  while (pieces) sum += value + table[PopSquare(pieces) ^ flip];
+  return sum;
+}
+
+// Shield points of one wing: four per pawn in front, two more for a pawn near the corner.
+inline int ShieldPoints(Bitboard pawns, Bitboard shield, Bitboard corner) {
+  return ShieldPawn * std::popcount(pawns & shield) + (pawns & corner ? ShieldCorner : 0);
+}
+
+inline bool BothSquareColours(Bitboard bishops) {
+  return (bishops & DarkSquares) && (bishops & ~DarkSquares);
+}
+
+int WhiteShield() {
+  Bitboard king = SquareMask[WhiteKingSq];
+  int points = 0;
+  if ((king & WhiteKingWing) && !(WhiteRooks & WhiteKingWing))
+    points += ShieldPoints(WhitePawns, WhiteKingShield, WhiteKingCorner);
+  if ((king & WhiteQueenWing) && !(WhiteRooks & WhiteQueenWing))
+    points += ShieldPoints(WhitePawns, WhiteQueenShield, WhiteQueenCorner);
+  return points;
+}
+
+int BlackShield() {
+  Bitboard king = SquareMask[BlackKingSq];
+  int points = 0;
+  if ((king & BlackKingWing) && !(BlackRooks & BlackKingWing))
+    points += ShieldPoints(BlackPawns, BlackKingShield, BlackKingCorner);
+  if ((king & BlackQueenWing) && !(BlackRooks & BlackQueenWing))
+    points += ShieldPoints(BlackPawns, BlackQueenShield, BlackQueenCorner);
+  return points;
+}
+
+// A passed pawn scores by its advance; only the front pawn of a doubled pair counts as passed,
+// and only a single passed pawn earns the rook behind it.
+int WhitePawnTerms(const int16_t* table) {
+  int sum = 0;
+  for (Bitboard set = WhitePawns; set;) {
+    int s = PopSquare(set);
+    int advance = 7 - (s >> 3);
+    bool passed = !(PassedMaskWhite[s] & BlackPawns);
+    sum += PawnValue + table[s];
+    if (!(AdjacentFiles[s] & WhitePawns)) sum -= IsolatedPenalty;
+    if (!(FileMaskEx[s] & WhitePawns)) {
+      if (passed) sum += PassedPerRank * advance + (FileBelow[s] & WhiteRooks ? RookBehindPassed : 0);
+    } else {
+      sum -= DoubledPenalty;
+      if (passed && !(FileAbove[s] & WhitePawns)) sum += PassedPerRank * advance;
+    }
+  }
+  return sum;
+}
+
+int BlackPawnTerms(const int16_t* table) {
+  int sum = 0;
+  for (Bitboard set = BlackPawns; set;) {
+    int s = PopSquare(set);
+    int advance = s >> 3;
+    bool passed = !(PassedMaskBlack[s] & WhitePawns);
+    sum += PawnValue + table[s ^ 63];
+    if (!(AdjacentFiles[s] & BlackPawns)) sum -= IsolatedPenalty;
+    if (!(FileMaskEx[s] & BlackPawns)) {
+      if (passed) sum += PassedPerRank * advance + (FileAbove[s] & BlackRooks ? RookBehindPassed : 0);
+    } else {
+      sum -= DoubledPenalty;
+      if (passed && !(FileBelow[s] & BlackPawns)) sum += PassedPerRank * advance;
+    }
+  }
+  return sum;
+}
+
+int WhiteRookFiles() {
+  int sum = 0;
+  for (Bitboard set = WhiteRooks; set;) {
+    Bitboard file = FileMaskEx[PopSquare(set)];
+    if (!(file & WhitePawns)) sum += RookFileBonus + (file & BlackPawns ? 0 : RookFileBonus);
+  }
+  return sum;
+}
+
+int BlackRookFiles() {
+  int sum = 0;
+  for (Bitboard set = BlackRooks; set;) {
+    Bitboard file = FileMaskEx[PopSquare(set)];
+    if (!(file & BlackPawns)) sum += RookFileBonus + (file & WhitePawns ? 0 : RookFileBonus);
+  }
+  return sum;
+}
+
+int WhitePieceTerms(int m) {
+  return PlacementSum(WhiteKnights, PstByMaterial[PstKnight][m], KnightValue, 0) +
+         PlacementSum(WhiteBishops, PstByMaterial[PstBishop][m], BishopValue, 0) +
+         PlacementSum(WhiteRooks, PstByMaterial[PstRook][m], RookValue, 0) +
+         PlacementSum(WhiteQueens, PstByMaterial[PstQueen][m], QueenValue, 0) +
+         (BothSquareColours(WhiteBishops) ? BishopPair : 0) + WhiteRookFiles();
+}
+
+int BlackPieceTerms(int m) {
+  return PlacementSum(BlackKnights, PstByMaterial[PstKnight][m], KnightValue, 63) +
+         PlacementSum(BlackBishops, PstByMaterial[PstBishop][m], BishopValue, 63) +
+         PlacementSum(BlackRooks, PstByMaterial[PstRook][m], RookValue, 63) +
+         PlacementSum(BlackQueens, PstByMaterial[PstQueen][m], QueenValue, 63) +
+         (BothSquareColours(BlackBishops) ? BishopPair : 0) + BlackRookFiles();
+}
+
+}  // namespace
+
+// Static score in centipawns from the side to move's view; every call computes every term.
+int Evaluate() {
+  if (TooLittleMaterial()) return 0;
+  int m = Material;
+  const int16_t* kingTable = PstByMaterial[PstKing][m];
+  int sum = kingTable[WhiteKingSq] - kingTable[BlackKingSq];
+  if (m > ShieldMaterial) sum += WhiteShield() - BlackShield();
+  sum += WhitePawnTerms(PstByMaterial[PstPawn][m]) - BlackPawnTerms(PstByMaterial[PstPawn][m]);
+  sum += WhitePieceTerms(m) - BlackPieceTerms(m);
+  int16_t score = int16_t(sum);
+  return SideToMove == White ? score : int16_t(-score);
+}

@@ -1,8 +1,201 @@
-// Alpha-beta and quiescence search.
+// Fail-soft alpha-beta search and the quiescence search below its horizon.
+//
+// Both work on the ply stack: each node owns the record at CurPly (its move list, killers,
+// snapshot and best entry) and hands the next record to its children. Neither allocates.
+#include "control/control.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search/order.h"
 #include "search/search.h"
 
 uint32_t NodeCount;
 uint32_t QuiesceNodeCount;
 
-int AlphaBeta(int, int, int) { return 0; }
-int Quiesce(int, int, int) { return 0; }
+namespace {
+
+// The quiescence search evaluates the positions after the moves of its deepest node.
+constexpr int QuiesceFloor = -8;
+
+// The window and result of one node.
+struct Window {
+  int alpha;
+  int beta;
+  int best;
+  Bound bound;
+};
+
+// Score of the side to move when it is mated at this node.
+inline int MatedScore(int depth) { return -(MateScore - (int(IterationDepth) - depth)); }
+
+// The previous move left a king capturable: the parent sees -8190 and never picks it.
+inline int Illegal(PlyRecord* ply) {
+  ply->spare.key = IllegalScore;
+  return IllegalScore;
+}
+
+// A move that raises alpha becomes killer1, unless it already is.
+inline void UpdateKillers(PlyRecord* ply, Move move) {
+  if (move == ply->killer1) return;
+  ply->killer2 = ply->killer1;
+  ply->killer1 = move;
+}
+
+// Selects the next move by key, makes it and moves CurPly to the child's record.
+inline Move PlayNext(PlyRecord* ply) {
+  SelectBest(ply->cur, ply->end);
+  Move move = ply->cur->move;
+  MakeMove(move);
+  CurPly = ply + 1;
+  return move;
+}
+
+inline void TakeBack(PlyRecord* ply, Move move) {
+  CurPly = ply;
+  UnmakeMove(move);
+}
+
+// Books the searched score of the move at cur; true on a beta cut-off, which is stored at once.
+inline bool TakeScore(PlyRecord* ply, Window& w, int score, int storeDepth) {
+  MoveEntry* cur = ply->cur;
+  cur->key = int16_t(score);
+  if (score <= w.best) return false;
+  ply->best = cur;
+  w.best = score;
+  if (score <= w.alpha) return false;
+  UpdateKillers(ply, cur->move);
+  if (score >= w.beta) {
+    StoreTT(storeDepth, LowerBound, score, cur->move);
+    return true;
+  }
+  w.alpha = score;
+  w.bound = Exact;
+  return false;
+}
+
+// A node without a legal move: its exact score is stored with no move.
+inline int EndWithoutMove(PlyRecord* ply, int storeDepth, int score) {
+  ply->spare.move = 0;
+  ply->spare.key = int16_t(score);
+  StoreTT(storeDepth, Exact, score, 0);
+  return score;
+}
+
+// Whether the side to move is in check, from the move that led here; right after a set-up
+// there is none, and the opponent's generator tells whether it could take the king.
+bool InCheckHere(PlyRecord* ply) {
+  if (HistoryPtr > GameHistory) return DetectCheck(&ply->checkInfo, HistoryPtr[-1].move) != 0;
+  SideToMove ^= 1;
+  bool attacked = MoveGenerators[SideToMove]((ply + 1)->moves) == nullptr;
+  SideToMove ^= 1;
+  return attacked;
+}
+
+}  // namespace
+
+int AlphaBeta(int depth, int alpha, int beta) {
+  PlyRecord* ply = CurPly;
+  // 1. Until a move scores, the spare entry stands for the node's best.
+  ply->best = &ply->spare;
+
+  // 2. A deep enough table entry settles the node; otherwise it names the first move to try.
+  int score;
+  Move hashMove;
+  if (ProbeTT(depth, alpha, beta, score, hashMove)) return score;
+
+  // 3. Generate once: the root keeps its list, keyed by the last scores, across iterations.
+  if (ply->needGen) {
+    ply->end = MoveGenerators[SideToMove](ply->moves);
+    if (!ply->end) return Illegal(ply);
+    ply->needGen = 0;
+  }
+
+  // 4. Draw test, after the probe so that a table hit costs nothing more. Near the root one
+  //    earlier occurrence counts as a draw, deeper down the game must really be drawn.
+  int fromRoot = int(IterationDepth) - depth;
+  if (IsDraw(fromRoot <= 1 ? 1 : 2)) {
+    ply->spare.key = 0;
+    return 0;
+  }
+
+  // 5-7. Order the list and save what UnmakeMove needs.
+  Window w{alpha, beta, NoScore, UpperBound};
+  MarkSpecialMoves(ply, hashMove);
+  SaveSnapshot(ply);
+
+  // 8. Every move with the full window, best key first; depth-1 children go to quiescence.
+  for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
+    Move move = PlayNext(ply);
+    NodeCount++;
+    CurPly->needGen = 1;
+    score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
+    TakeBack(ply, move);
+    // An interrupted subtree's score means nothing: leave without storing.
+    if (StopFlag) return w.best;
+    if (TakeScore(ply, w, score, depth)) return score;
+  }
+
+  // 9. Some move was legal: store the node's result.
+  if (w.best != NoScore) {
+    StoreTT(depth, w.bound, w.best, ply->best->move);
+    return w.best;
+  }
+
+  // 10. No legal move: checkmate or stalemate.
+  return EndWithoutMove(ply, depth, InCheckHere(ply) ? MatedScore(depth) : 0);
+}
+
+int Quiesce(int depth, int alpha, int beta) {
+  PlyRecord* ply = CurPly;
+  // 1. Until a move scores, the spare entry stands for the node's best.
+  ply->best = &ply->spare;
+
+  // 2. Every entry of the position qualifies, whatever its depth.
+  int score;
+  Move hashMove;
+  if (ProbeTT(depth, alpha, beta, score, hashMove)) return score;
+
+  // 3. The move that led here tells whether the side to move is in check.
+  bool inCheck = DetectCheck(&ply->checkInfo, ply[-1].cur->move) != 0;
+  Window w{alpha, beta, NoScore, UpperBound};
+  if (inCheck) {
+    // 4. In check there is no standing pat: every evasion is tried, so mates are seen.
+    ply->end = EvasionGenerators[SideToMove](ply->moves, &ply->checkInfo);
+    if (!ply->end) return Illegal(ply);
+  } else {
+    // 5. Stand pat on the static value; only captures and promotions may do better.
+    ply->end = CaptureGenerators[SideToMove](ply->moves);
+    if (!ply->end) return Illegal(ply);
+    w.best = Evaluate();
+    ply->spare.key = int16_t(w.best);
+    if (w.best > w.alpha) {
+      if (w.best >= w.beta) return w.best;
+      w.alpha = w.best;
+    }
+    if (ply->end == ply->moves) return w.best;
+  }
+
+  // 6. Save what UnmakeMove needs and order the list as the alpha-beta search does.
+  SaveSnapshot(ply);
+  MarkSpecialMoves(ply, hashMove);
+
+  // 7. Each move until one reaches beta; the deepest node only evaluates the results.
+  for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
+    Move move = PlayNext(ply);
+    QuiesceNodeCount++;
+    if (depth == QuiesceFloor)
+      score = -Evaluate();
+    else if (TooLittleMaterial())
+      score = 0;
+    else
+      score = -Quiesce(depth - 1, -w.beta, -w.alpha);
+    TakeBack(ply, move);
+    if (TakeScore(ply, w, score, 0)) return score;
+  }
+
+  // 8. In check with no legal evasion: mated.
+  if (w.best == NoScore) return EndWithoutMove(ply, 0, MatedScore(depth));
+
+  // 9. A result in check covers every evasion, so it is stored one deeper than a capture-only one.
+  StoreTT(inCheck ? 1 : 0, w.bound, w.best, ply->best->move);
+  return w.best;
+}

@@ -40,6 +40,11 @@ inline HashEntry* CurrentBucket() { return TransTable[SideToMove][HashKey & ((1u
 inline bool HoldsPosition(const HashEntry& e) {
   return e.check == uint16_t(HashKey >> 16) && e.keyHigh == uint32_t(HashKey >> 32);
 }
+// The slot holding the current position, slot 0 first; null when neither does.
+inline HashEntry* FindEntry() {
+  HashEntry* bucket = CurrentBucket();
+  return HoldsPosition(bucket[0]) ? bucket : HoldsPosition(bucket[1]) ? bucket + 1 : nullptr;
+}
 inline int EntryScore(const HashEntry& e) { return int(e.score) - 8190; }
 inline bool IsBookEntry(const HashEntry& e) { return e.age == 0 && e.move != 0; }
 

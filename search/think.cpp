@@ -1,8 +1,205 @@
-// Iterative deepening at the root.
+// Iterative deepening at the root: aspiration windows around the last score, a log line per
+// iteration, and the choice of the move to play when the search ends.
+#include <algorithm>
+
+#include "control/control.h"
+#include "movegen/movegen.h"
+#include "search/order.h"
 #include "search/search.h"
 
+namespace {
+
+constexpr int AspirationWidth = 30;
+constexpr uint32_t FirstDepth = 2;
+constexpr uint32_t FirstLoggedDepth = 5;
+// An iteration of depth d uses ply records up to d + 10 and advances CurPly one beyond.
+constexpr uint32_t DepthLimit = 127;
+static_assert(DepthLimit + 11 < PlyStackSize);
+
+constexpr int PositionTextSize = 96;
+constexpr int PvTextSize = 6 * DepthLimit + 1;
+
+PlyRecord* const RootPly = &PlyStack[1];
+
+// A book entry lends its move but no score.
+inline int16_t RootScoreOf(const HashEntry& e) { return IsBookEntry(e) ? 0 : int16_t(EntryScore(e)); }
+
+// Start step 3: an earlier result for the root picks the first depth, the window and a move to
+// fall back on. A hash move that would repeat the position a third time restarts the search
+// with a window that asks whether anything beats the draw.
+void SeedFromTable(int& alpha, int& beta) {
+  HashEntry* e = FindEntry();
+  if (!e || MateFlag) return;
+  int s = EntryScore(*e);
+  if (e->depth >= FirstDepth) {
+    if (e->bound == Exact) {
+      IterationDepth = e->depth + 1;
+      alpha = s - AspirationWidth;
+      beta = s + AspirationWidth;
+    } else if (e->bound == LowerBound) {
+      if (s > -MateScore) alpha = s;
+    } else if (s < MateScore) {
+      beta = s;
+    }
+  }
+  RootResult = MoveEntry{RootScoreOf(*e), e->move};
+  if (RepeatsAfter(e->move, 2)) {
+    IterationDepth = FirstDepth;
+    alpha = 0;
+    beta = AspirationWidth;
+    e->depth &= ~1u;
+  }
+}
+
+void LogIteration(int score) {
+  char pv[PvTextSize];
+  PvText(pv, int(IterationDepth));
+  LogLine("-E:N= ", NodeCount, "\t", IterationDepth, ":\t", score, "\t", pv);
+}
+
+// End step 2: slot 0 of the root may hold the best move of an iteration that was stopped. A
+// completed iteration's move beats it only while the next one was failing low.
+void TakeTableMove() {
+  const HashEntry& e = CurrentBucket()[0];
+  if (MateFlag || !HoldsPosition(e)) return;
+  LogLine("-E:NF= ", NodeCount);
+  if (e.move != RootResult.move) {
+    LogLine("-E: DIFFERENT MOVE");
+    if (FailLowFlag) LogLine("FAIL LOW !!!!!!!!!!!!! not enough time");
+  }
+  if (FailLowFlag && RootResult.move) return;
+  RootResult = MoveEntry{RootScoreOf(e), e.move};
+}
+
+// Whether the move at the root leaves the mover's king safe: the opponent cannot take it.
+bool IsLegalAtRoot(Move move) {
+  MakeMove(move);
+  bool legal = MoveGenerators[SideToMove](RootPly[1].moves) != nullptr;
+  UnmakeMove(move);
+  return legal;
+}
+
+// The first legal root move in key order, the table's move and the killers lifted first.
+Move BestLegalRootMove() {
+  CurPly = RootPly;
+  if (RootPly->needGen) {
+    RootPly->end = MoveGenerators[SideToMove](RootPly->moves);
+    RootPly->needGen = 0;
+  }
+  Move found = 0;
+  if (RootPly->end) {
+    const HashEntry* e = FindEntry();
+    MarkSpecialMoves(RootPly, e ? e->move : 0);
+    SaveSnapshot(RootPly);
+    for (MoveEntry* cur = RootPly->moves; cur < RootPly->end && !found; cur++) {
+      SelectBest(cur, RootPly->end);
+      if (IsLegalAtRoot(cur->move)) found = cur->move;
+    }
+  }
+  CurPly = PlyStack;
+  return found;
+}
+
+// End step 3: an engine that answers nothing loses on time, so a search that ends without a
+// move still plays one, unless the game is really drawn (then the draw is claimed without a
+// move) or there is no legal move (mate or stalemate).
+void SettleMissingMove() {
+  if (RootResult.move) return;
+  bool drawn = IsDraw(2);
+  if (!drawn) RootResult.move = BestLegalRootMove();
+  if (RootResult.move || (RootResult.key != 0 && !drawn)) return;
+  LogLine("NOMOVE");
+  RootResult.key = int16_t(drawn ? 0 : NoScore);
+}
+
+}  // namespace
+
 uint32_t IterationDepth;
-uint32_t MaxIterationDepth = PlyStackSize - 13;
+uint32_t MaxIterationDepth = DepthLimit;
 uint8_t MateFlag;
 
-Move Think() { return 0; }
+Move Think() {
+  // Start 1. Fresh result and counters; the root list is generated on the first visit and kept
+  //          with its scores as keys through every iteration.
+  PlyStack[0].best = &RootResult;
+  RootResult = MoveEntry{0, 0};
+  NodeCount = 0;
+  QuiesceNodeCount = 0;
+  FailLowFlag = 0;
+  CurPly = RootPly;
+  RootPly->checkInfo.kind = 0;
+  RootPly->needGen = 1;
+
+  // Start 2-3. Depth 2 with the full window, unless the table knows better.
+  IterationDepth = FirstDepth;
+  int alpha = -MateScore;
+  int beta = MateScore;
+  SeedFromTable(alpha, beta);
+
+  // Start 4.
+  MateFlag = 0;
+  char fen[PositionTextSize];
+  PositionText(fen);
+  LogLine("-FEN:\t", fen);
+
+  for (uint32_t lastDepth = std::min(MaxIterationDepth, DepthLimit); IterationDepth <= lastDepth; IterationDepth++) {
+    int depth = int(IterationDepth);
+    // 1. Search inside the aspiration window.
+    int s = AlphaBeta(depth, alpha, beta);
+
+    // 2. A score on or beyond a bound is not exact: search again with the window open on the
+    //    failing side, and if that fails too, with the full window. While a fail low is being
+    //    resolved the main thread may grant extra time.
+    if (s <= alpha || s >= beta) {
+      if (StopFlag) break;
+      if (RootPly->best->key <= alpha) {
+        alpha = -MateScore;
+        beta = s + 1;
+        FailLowFlag = 1;
+      } else if (s >= beta) {
+        alpha = s - 1;
+        beta = MateScore;
+      }
+      s = AlphaBeta(depth, alpha, beta);
+      if (s <= alpha || s >= beta) {
+        if (StopFlag) break;
+        FailLowFlag = 0;
+        s = AlphaBeta(depth, -MateScore, MateScore);
+      }
+    }
+
+    // 3. A stopped iteration is discarded.
+    if (StopFlag) break;
+
+    // 4. The completed iteration's best pair is the result so far.
+    RootResult = *RootPly->best;
+    FailLowFlag = 0;
+
+    // 5.
+    if (IterationDepth >= FirstLoggedDepth) LogIteration(s);
+
+    // 6. A mate within the horizon cannot be improved by searching deeper.
+    int best = RootResult.key;
+    if (best <= depth - MateScore || best >= MateScore - depth) {
+      MateFlag = 1;
+      LogLine("--- MATE: ", best);
+      break;
+    }
+
+    // 7. The main thread's time ran out and it let this iteration finish.
+    if (EngineState == Idle) {
+      LogLine("-E: Ended ply after extra time");
+      break;
+    }
+
+    // 8. Next depth, window around this score.
+    alpha = s - AspirationWidth;
+    beta = s + AspirationWidth;
+  }
+
+  // End 1-3.
+  CurPly = PlyStack;
+  TakeTableMove();
+  SettleMissingMove();
+  return RootResult.move;
+}

@@ -1,14 +1,142 @@
-// Transposition table, principal variation and the draw test.
+// Transposition table, principal-variation text and the draw test on the game history.
+//
+// A slot's worth for replacement is its depth plus its age stamp, so that among entries of
+// equal depth the later search wins and old deep entries fade out as MoveNumber grows. The age
+// stamp is the low 9 bits of MoveNumber, which the game layer keeps from being 0 so that a
+// search entry is never taken for a book entry.
+#include <cstring>
+
+#include "control/control.h"
+#include "eval/eval.h"
 #include "search/search.h"
 
 HashEntry TransTable[2][1 << TTBucketBits][2];
 
-void ClearTT() {}
-bool ProbeTT(int, int&, int&, int&, Move& hashMove) {
-  hashMove = 0;
+namespace {
+
+constexpr uint32_t AgeMask = 511;
+// Repetitions are looked for only this far back in a run of reversible moves: the position four
+// plies ago is the nearest that can repeat the current one.
+constexpr int NearestRepeat = 4;
+// Shorter runs of reversible moves are not tested for repetition.
+constexpr int MinRepeatCount = 6;
+// More reversible moves than this end the game as a draw.
+constexpr int FiftyMoveLimit = 100;
+
+// Signed 16-bit comparison of replacement worth; the new entry wins ties only as an exact
+// score over a bound.
+inline bool Beats(int newWorth, Bound bound, const HashEntry& slot) {
+  int16_t slotWorth = int16_t(slot.depth + slot.age);
+  return int16_t(newWorth) > slotWorth || (int16_t(newWorth) == slotWorth && bound == Exact && slot.bound != Exact);
+}
+
+inline void WriteEntry(HashEntry& slot, int depth, Bound bound, int score, Move move) {
+  slot.move = move;
+  slot.check = uint16_t(HashKey >> 16);
+  slot.keyHigh = uint32_t(HashKey >> 32);
+  slot.depth = uint32_t(depth);
+  slot.bound = bound;
+  slot.age = MoveNumber & AgeMask;
+  slot.score = uint32_t(score - NoScore);
+}
+
+}  // namespace
+
+// Zeroes every slot: move 0, depth 0, Exact, age 0, score -8190.
+void ClearTT() { std::memset(TransTable, 0, sizeof(TransTable)); }
+
+// A book entry lends only its move: its placeholder score would read as a lost position.
+bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
+  const HashEntry* e = FindEntry();
+  if (!e) {
+    hashMove = 0;
+    return false;
+  }
+  hashMove = e->move;
+  if (IsBookEntry(*e) || int(e->depth) < depth) return false;
+  int s = EntryScore(*e);
+  bool settled = false;
+  if (e->bound == Exact)
+    settled = true;
+  else if (e->bound == LowerBound) {
+    if (s >= beta) settled = true;
+    else if (s > alpha) alpha = s;
+  } else {
+    if (s <= alpha) settled = true;
+    else if (s < beta) beta = s;
+  }
+  if (settled) {
+    score = s;
+    CurPly->spare.key = int16_t(s);
+  }
+  return settled;
+}
+
+// Slot 0 keeps its own position unless the new result is deeper or equally deep and exact;
+// otherwise a worthier entry pushes slot 0 down into slot 1, or else replaces slot 1.
+void StoreTT(int depth, Bound bound, int score, Move move) {
+  HashEntry* bucket = CurrentBucket();
+  if (HoldsPosition(bucket[0])) {
+    int stored = bucket[0].depth;
+    if (depth > stored || (depth == stored && bound == Exact && bucket[0].bound != Exact))
+      WriteEntry(bucket[0], depth, bound, score, move);
+    return;
+  }
+  int worth = depth + MoveNumber;
+  if (Beats(worth, bound, bucket[0])) {
+    bucket[1] = bucket[0];
+    WriteEntry(bucket[0], depth, bound, score, move);
+  } else if (Beats(worth, bound, bucket[1])) {
+    WriteEntry(bucket[1], depth, bound, score, move);
+  }
+}
+
+// Follows slot 0's moves from the current position; the position is unchanged afterwards.
+void PvText(char* buffer, int n) {
+  *buffer = 0;
+  if (n == 0) return;
+  const HashEntry& e = CurrentBucket()[0];
+  if (!HoldsPosition(e)) {
+    std::strcpy(buffer, "NOE ");
+    return;
+  }
+  if (e.move == 0) {
+    std::strcpy(buffer, EntryScore(e) == 0 ? "draw " : "# ");
+    return;
+  }
+  Move move = e.move;
+  char* p = MoveToText(buffer, move);
+  *p++ = ' ';
+  *p = 0;
+  SaveSnapshot(CurPly);
+  MakeMove(move);
+  CurPly++;
+  PvText(p, n - 1);
+  CurPly--;
+  UnmakeMove(move);
+}
+
+// Draw by material, by the fifty-move rule, or by `count` earlier occurrences of the position
+// within the current run of reversible moves. The side to move is not in the key, so only
+// positions an even number of plies back can be the same.
+bool IsDraw(int count) {
+  if (TooLittleMaterial()) return true;
+  int reversible = HistoryPtr->IrreversibleCount;
+  if (reversible < MinRepeatCount) return false;
+  if (reversible > FiftyMoveLimit) return true;
+  int found = 0;
+  for (int k = NearestRepeat; k <= reversible; k += 2)
+    if (HistoryPtr[-k].key == HistoryPtr->key && ++found == count) return true;
   return false;
 }
-void StoreTT(int, Bound, int, Move) {}
-void PvText(char* buffer, int) { buffer[0] = 0; }
-bool IsDraw(int) { return false; }
-bool RepeatsAfter(Move, int) { return false; }
+
+// Makes and takes back the move on the current record, so the history gets exactly the record
+// MakeMove would write; only quiet moves can lead back to an earlier position.
+bool RepeatsAfter(Move move, int count) {
+  if (move == 0 || TypeOf(move) != Quiet) return false;
+  SaveSnapshot(CurPly);
+  MakeMove(move);
+  bool drawn = IsDraw(count);
+  UnmakeMove(move);
+  return drawn;
+}
