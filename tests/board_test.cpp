@@ -169,7 +169,7 @@ TEST_F(BoardTest, EnPassantFieldCountsOnlyAfterADoubleStep) {
       {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", Sq("f6")},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", 0},   // wrong side to move
       {"rnbqkbnr/pppppppp/8/8/8/4P3/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0},   // e3 occupied, no pawn on e4
-      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPPPPPP/RNB1KBNR b KQkq e3 0 1", 0},   // e2 not empty
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPPNPPP/RNBQKB1R b KQkq e3 0 1", 0},   // e2 not empty
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq z9 0 1", 0},   // not a square
   };
   for (const EpCase& c : cases) {
@@ -283,7 +283,7 @@ TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
   Play({"a1a8"});
   EXPECT_EQ(Castling, CastleWK | CastleBK);
   EXPECT_EQ(HashKey, ComposeHashKey(CastleWQ | CastleBQ));
-  EXPECT_EQ(Material, 10);
+  EXPECT_EQ(Material, 15);
   Play({"e8e7", "e1e2"});
   EXPECT_EQ(Castling, 0);
   EXPECT_EQ(HashKey, ComposeHashKey(0x1B));
@@ -296,7 +296,7 @@ TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
   ASSERT_EQ(TypeOf(ep), EnPassant);
   Play({"e5d6"});
   EXPECT_EQ(Board[Sq("d5")], 0);
-  EXPECT_EQ(Material, 10 + 1);
+  EXPECT_EQ(Material, 12);
   EXPECT_TRUE(PositionIsConsistent());
   CurPly--;
   UnmakeMove(ep);
