@@ -58,6 +58,7 @@ inline bool MovePiece(PlyRecord* r, int from, int to, int mover) {
   if (code == 0) {
     int k = mover == White ? 11 : 12;
     KingSq[mover] = uint8_t(to);
+    Board[to] = 0;  // a captured piece's code leaves with it
     HashKey ^= ZobristKeys[k][from] ^ ZobristKeys[k][to];
     LoseBothRights(mover);
   } else {

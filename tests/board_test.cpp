@@ -289,6 +289,17 @@ TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
   EXPECT_EQ(HashKey, ComposeHashKey(0x1B));
   EXPECT_EQ(HistoryPtr->IrreversibleCount, 2);
 
+  // A king that captures leaves no code behind on its square; unmake puts the victim back.
+  ASSERT_TRUE(SetBoard("4k3/8/8/8/8/8/5n2/4K3 w - -", false));
+  before = Pos;
+  Move kxf2 = TextToMove("e1f2");
+  Play({"e1f2"});
+  EXPECT_EQ(Board[Sq("f2")], 0);
+  EXPECT_TRUE(PositionIsConsistent());
+  CurPly--;
+  UnmakeMove(kxf2);
+  EXPECT_EQ(std::memcmp(&Pos, &before, sizeof Pos), 0);
+
   // En passant, and a capture-promotion on h8 that clears Black's short right.
   ASSERT_TRUE(SetBoard("r3k2r/6P1/8/3pP3/8/8/8/4K3 w kq d6 0 1", false));
   before = Pos;
