@@ -1,0 +1,219 @@
+// The engine as the interface sees it: the handshake, the log, set-up, the end of input, and
+// playing games with moves, mates, draws and refused moves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/control.h"
+#include "tests/engine_process.h"
+
+namespace {
+
+const std::string Handshake = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n";
+// 100 ms a move: short enough for fast tests, long enough to complete a few iterations.
+const std::string ShortClock = "level 40 0:05 0\ntime 500\notim 500\n";
+const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : SplitLines(text))
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
+// True when the text holds these lines one right after the other.
+bool HasRun(const std::string& text, const std::vector<std::string>& run) {
+  std::vector<std::string> lines = SplitLines(text);
+  return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
+}
+
+// The engine's moves, in order, without the "move " in front.
+std::vector<std::string> EngineMoves(const std::string& output) {
+  std::vector<std::string> moves;
+  for (const std::string& line : LinesStartingWith(output, "move ")) moves.push_back(line.substr(5));
+  return moves;
+}
+
+// Whether `reply` is legal after `moves` from `fen`, judged by the library in this process.
+bool LegalReply(const char* fen, const std::vector<std::string>& moves, const std::string& reply) {
+  static bool tablesReady = (InitTables(), true);
+  (void)tablesReady;
+  if (!SetBoard(fen, false)) return false;
+  for (const std::string& move : moves)
+    if (!PlayGameMove(TextToMove(move.c_str()))) return false;
+  return IsLegalGameMove(TextToMove(reply.c_str()));
+}
+
+// The hash-key lines that every game move leaves in the log.
+size_t GameMovesLogged(const std::string& log) {
+  size_t count = 0;
+  for (const std::string& line : SplitLines(log))
+    count += line.find_first_not_of("0123456789abcdef ") == std::string::npos && line.find(' ') != std::string::npos;
+  return count;
+}
+
+// The opponent plays e2e4; in force mode the engine's reply must be asked for.
+std::string OpponentE2E4(bool forced) { return forced ? "force\ne2e4\ngo\n" : "e2e4\n"; }
+
+void ExpectCleanExit(const EngineRun& run) {
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(ProtocolStart, HandshakeForAnyFirstWord) {
+  struct Case {
+    const char* input;
+    std::string output;
+  } cases[] = {
+      {"xboard\n", Handshake},
+      {"  xboardish\n", Handshake},  // only the first six letters count
+      {"uci\n", "Engine works only with xboard protocol ver. 2\n" + Handshake},
+      {"", "Engine works only with xboard protocol ver. 2\n" + Handshake},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunEngine({{c.input}});
+    EXPECT_EQ(run.output, c.output) << c.input;
+    EXPECT_EQ(run.log, "-M: end of input\n") << c.input;  // the first word is not a command
+    ExpectCleanExit(run);
+  }
+}
+
+TEST(ProtocolStart, LogIsEmptiedAtStart) {
+  EngineOptions options;
+  options.files = {{"Tovrel.log", "a line of an earlier run\n"}};
+  options.closeInput = false;  // "quit" alone must end the engine
+  EngineRun run = RunEngine({{"xboard\nquit\n"}}, options);
+  EXPECT_EQ(run.log, "::cmd:: quit\n");
+  ExpectCleanExit(run);
+}
+
+TEST(ProtocolLog, CommandWordsButNotTheirArguments) {
+  std::string longWord(300, 'a');
+  EngineRun run = RunEngine({{"xboard\nprotover 2\naccepted done\nlevel 40 0:30 0\n"
+                              "time 30000\notim 28000\ntime -5\npost\n" +
+                              longWord + "\nhard\n"}});
+  std::vector<std::string> expected = {
+      "::cmd:: protover", "::cmd:: 2",    "::cmd:: accepted", "::cmd:: done",
+      "::cmd:: level",    "::cmd:: time", "::cmd:: time",     "::cmd:: post",  // no otim: post is a command
+      "::cmd:: " + longWord.substr(0, 255) + "... (longer than 255 characters, ignored)",
+      "::cmd:: hard"};
+  EXPECT_EQ(LinesStartingWith(run.log, "::cmd:: "), expected);
+  EXPECT_EQ(run.output, Handshake);
+  ExpectCleanExit(run);
+}
+
+TEST(ProtocolSetboard, LogsTheLineAndRefusals) {
+  struct Case {
+    std::string input;
+    std::vector<std::string> logRun;
+    bool bookError;
+  } cases[] = {
+      {"setboard 8/8/8/8/8/8/8/8 w - -\n",
+       {"setboard  8/8/8/8/8/8/8/8 w - -", "", "-M: tellusererror Illegal position"}, false},
+      // The interface's answer to the feature line: setboard with an empty rest of line.
+      {"accepted setboard\n", {"setboard ", "", "-M: tellusererror Illegal position"}, false},
+      {"setboard 4k3/8/8/8/8/8/8/4K3 w - -\n",
+       {"setboard  4k3/8/8/8/8/8/8/4K3 w - -", "", "-\ttellusererror BOOK ERROR!", ""}, true},
+      {"setboard " + std::string(5000, '8') + "\n", {"-M: tellusererror Illegal position"}, false},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunEngine({{"xboard\n" + c.input + "quit\n"}});
+    EXPECT_TRUE(HasRun(run.log, c.logRun)) << c.input.substr(0, 60) << "\n" << run.log.substr(0, 500);
+    EXPECT_TRUE(HasLine(run.log, "::cmd:: quit")) << c.input.substr(0, 60);
+    EXPECT_EQ(HasLine(run.output, "tellusererror BOOK ERROR!"), c.bookError) << c.input.substr(0, 60);
+    EXPECT_EQ(run.output.find("Illegal position"), std::string::npos);
+    ExpectCleanExit(run);
+  }
+}
+
+TEST(ProtocolEnd, InterruptIsIgnoredAndQuitEnds) {
+  EngineOptions options;
+  options.closeInput = false;
+  EngineRun run = RunEngine({{"xboard\n", "feature done=1"}, {"new\nforce\n", "", true}, {"e2e4\nquit\n"}}, options);
+  EXPECT_TRUE(HasLine(run.log, "::cmd:: quit"));
+  EXPECT_TRUE(EngineMoves(run.output).empty());
+  ExpectCleanExit(run);
+}
+
+TEST(ProtocolEnd, EndOfInputWhileWaitingEnds) {
+  EngineRun run = RunEngine({{"xboard\nnew\n" + ShortClock + "e2e4\n", "move "}});
+  EXPECT_EQ(EngineMoves(run.output).size(), 1u);
+  EXPECT_TRUE(HasLine(run.log, "-M: end of input"));
+  ExpectCleanExit(run);
+}
+
+TEST(ProtocolGame, GoPlaysWhitesFirstMove) {
+  EngineRun run = RunEngine({{"xboard\nnew\n" + ShortClock + "go\n", "move "}, {"quit\n"}});
+  std::vector<std::string> moves = EngineMoves(run.output);
+  ASSERT_EQ(moves.size(), 1u) << run.output;
+  EXPECT_TRUE(LegalReply(StartFen, {}, moves[0])) << moves[0];
+  EXPECT_TRUE(HasLine(run.log, "move " + moves[0]));
+  EXPECT_TRUE(HasLine(run.output, "tellusererror BOOK ERROR!"));  // no book in the run directory
+  ExpectCleanExit(run);
+}
+
+TEST(ProtocolGame, OpponentMoveGetsReplyUnlessForced) {
+  // Waiting: e2e4 is answered at once. Force: e2e4 is only played, and "go" asks for the reply.
+  for (bool forced : {false, true}) {
+    EngineRun run = RunEngine({{"xboard\nnew\n" + ShortClock + OpponentE2E4(forced), "move "}, {"quit\n"}});
+    std::vector<std::string> moves = EngineMoves(run.output);
+    ASSERT_EQ(moves.size(), 1u) << forced << run.output;
+    EXPECT_TRUE(LegalReply(StartFen, {"e2e4"}, moves[0])) << moves[0];
+    EXPECT_EQ(GameMovesLogged(run.log), 2u) << run.log;
+    ExpectCleanExit(run);
+  }
+}
+
+TEST(ProtocolGame, IllegalMoveIsRefusedAndChangesNothing) {
+  // Each refused word leaves the starting position and the state as they were, so e2e4 is then
+  // played and answered as usual.
+  for (const char* word : {"e7e5", "e2e5", "d4d5", "e1g1", "e2e4q"}) {
+    for (bool forced : {false, true}) {
+      std::string input = "xboard\nnew\n" + ShortClock + (forced ? "force\n" : "") + word + "\n";
+      EngineRun run = RunEngine({{input + OpponentE2E4(forced), "move "}, {"quit\n"}});
+      EXPECT_TRUE(HasLine(run.output, std::string("Illegal move: ") + word)) << word << forced;
+      EXPECT_TRUE(HasLine(run.log, std::string("::cmd:: ") + word));
+      std::vector<std::string> moves = EngineMoves(run.output);
+      ASSERT_EQ(moves.size(), 1u) << word << forced << run.output;
+      EXPECT_TRUE(LegalReply(StartFen, {"e2e4"}, moves[0])) << word << forced << moves[0];
+      EXPECT_EQ(GameMovesLogged(run.log), 2u) << run.log;
+      ExpectCleanExit(run);
+    }
+  }
+}
+
+TEST(ProtocolGame, EngineMatesAsWhite) {
+  EngineRun run = RunEngine(
+      {{"xboard\nnew\n" + ShortClock + "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo\n", "1-0"}, {"quit\n"}});
+  EXPECT_TRUE(HasRun(run.output, {"move a1a8", "1-0 {Tovrel mates 1}"})) << run.output;
+  EXPECT_TRUE(HasLine(run.log, "-M: 1-0 {Tovrel mates 1}8099"));
+  ExpectCleanExit(run);
+}
+
+TEST(ProtocolGame, EngineIsMatedAsWhite) {
+  EngineRun run = RunEngine(
+      {{"xboard\nnew\n" + ShortClock + "setboard 7k/8/8/8/8/8/5PPP/r5K1 w - -\ngo\n", "0-1"}, {"quit\n"}});
+  EXPECT_TRUE(HasLine(run.output, "0-1 {Black mates 0}")) << run.output;
+  EXPECT_TRUE(EngineMoves(run.output).empty());
+  EXPECT_TRUE(HasRun(run.log, {"-M: 0-1 {Black mates 0}", ""}));
+  ExpectCleanExit(run);
+}
+
+TEST(ProtocolGame, ClaimsDrawOnThirdRepetition) {
+  // White's king has one legal move at each turn, h1-h2 and back; Black's king shuffles a8-b8.
+  // The king's third arrival on h2 with Black's on a8 repeats the position a third time.
+  std::vector<EngineStep> steps = {
+      {"xboard\nnew\n" + ShortClock + "setboard k5r1/8/8/8/7p/7P/8/7K w - -\ngo\n", "move "}};
+  for (const char* black : {"a8b8", "b8a8", "a8b8", "b8a8"}) steps.push_back({ShortClock + black + "\n", "move "});
+  steps.push_back({"quit\n"});
+  EngineRun run = RunEngine(steps);
+  std::vector<std::string> expected = {"h1h2", "h2h1", "h1h2", "h2h1", "h1h2"};
+  EXPECT_EQ(EngineMoves(run.output), expected) << run.output;
+  EXPECT_TRUE(HasRun(run.output, {"move h1h2", "1/2-1/2 {Draw: repetition or statemate}"})) << run.output;
+  EXPECT_EQ(LinesStartingWith(run.output, "1/2-1/2").size(), 1u) << run.output;
+  EXPECT_TRUE(HasLine(run.log, "-M: 1/2-1/2 {Draw: repetition} (case 4)"));
+  ExpectCleanExit(run);
+}
+
+}  // namespace
