@@ -1,11 +1,13 @@
-// Time use: the budget of "time", "level", the first move out of the book and the fail-low
-// extra time, and a simulation that no ordinary control makes the engine lose on time.
+// Game moves and time use: legality of the interface's moves, the game snapshot, the engine's
+// move through the engine thread, the budget of "time", "level", the first move out of the book
+// and the fail-low extra time, and a simulation that no ordinary control loses on time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 
 #include "control/control.h"
+#include "search/search.h"
 
 namespace {
 
@@ -125,6 +127,93 @@ TEST_F(TimeBudget, NoLossOnTime) {
   for (const Case& c : cases)
     EXPECT_GT(LeastClockLeft(c.perControl, c.baseMs, c.incrementS, 100), 0)
         << c.perControl << " moves, " << c.baseMs << " ms, increment " << c.incrementS;
+}
+
+class GameMoves : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitTables(); }
+  void SetUp() override { CurPly = &PlyStack[0]; }
+};
+
+TEST_F(GameMoves, OnlyLegalMovesAreAccepted) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    bool legal;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4", true},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e5", false},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e7e5", false},  // not White's
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "d4d5", false},  // empty square
+      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3", false},                        // pinned
+      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e1d1", true},
+      {"4k3/8/8/8/8/8/3r4/4K3 w - -", "e1e2", false},                          // into check
+      {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1", true},
+      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", false},                         // through check
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", true},                         // en passant
+      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8n", true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetBoard(c.fen, false)) << c.fen;
+    uint64_t key = HashKey;
+    EXPECT_EQ(IsLegalGameMove(TextToMove(c.move)), c.legal) << c.fen << " " << c.move;
+    EXPECT_EQ(HashKey, key);
+    EXPECT_TRUE(PositionIsConsistent());
+    EXPECT_EQ(CurPly, &PlyStack[0]);
+  }
+}
+
+TEST_F(GameMoves, CastlingResolvesInTheSnapshot) {
+  ASSERT_TRUE(SetBoard("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", false));
+  ASSERT_TRUE(PlayGameMove(TextToMove("e1g1")));
+  EXPECT_EQ(GameWhiteKingSq, 62);
+  EXPECT_EQ(WhiteKingSq, 62);
+  EXPECT_EQ(GameCastling & (CastleWK | CastleWQ | WhiteInTransit), 0);
+  EXPECT_EQ(GameBoard[61], 7);  // the rook on f1
+  EXPECT_EQ(GameSide, 0u);
+  Move blackLong = TextToMove("e8c8");
+  EXPECT_EQ(TypeOf(blackLong), BlackCastleLong);
+  ASSERT_TRUE(PlayGameMove(blackLong));
+  EXPECT_EQ(GameBlackKingSq, 2);
+  EXPECT_EQ(GameCastling & (CastleBK | CastleBQ | BlackInTransit), 0);
+  EXPECT_EQ(GameBoard[3], 8);  // the rook on d8
+  EXPECT_EQ(GameSide, 1u);
+  EXPECT_TRUE(PositionIsConsistent());
+}
+
+TEST_F(GameMoves, RefusesNoMoveAndTooLongGames) {
+  ASSERT_TRUE(SetBoard("4k3/8/8/8/8/8/8/4K2R w K -", false));
+  EXPECT_FALSE(PlayGameMove(0));
+  HistoryPtr = GameHistory + MaxGamePositions - 1;
+  uint64_t key = HashKey;
+  EXPECT_FALSE(PlayGameMove(TextToMove("h1h2")));
+  EXPECT_EQ(HashKey, key);
+  HistoryPtr = GameHistory + MaxGamePositions - 2;
+  EXPECT_TRUE(PlayGameMove(TextToMove("h1h2")));
+}
+
+// The whole hand-over in this process: the engine thread parks, searches a mate in one under the
+// budget, parks again for Waiting, and ends at quit.
+TEST_F(GameMoves, EngineMoveThroughTheEngineThread) {
+  ClockMs = 60000;
+  MoveBudgetMs = 200;
+  CreateEngineThread();
+  StopEngine();
+  EXPECT_EQ(EngineState, Idle);
+  StopEngine();  // already parked: returns at once
+  ASSERT_TRUE(SetBoard("6k1/5ppp/8/8/8/8/8/R5K1 w - -", false));
+  MoveNumber = 511;
+  EngineMove();
+  EXPECT_EQ(EngineState, Waiting);
+  EXPECT_TRUE(WaitStopped(0));
+  EXPECT_EQ(GameBoard[0], 7);  // Ra8 mate was played
+  EXPECT_EQ(GameSide, 0u);
+  EXPECT_TRUE(MateFlag);
+  EXPECT_EQ(MoveNumber, 513);  // the age 512 & 511 = 0 belongs to book entries
+  StopEngine();
+  EngineState = Quitting;
+  StartEngine();
+  JoinEngineThread();
 }
 
 }  // namespace
