@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "control/control.h"
 #include "search/search.h"
@@ -16,17 +17,17 @@ inline constexpr const char* StartPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP
 inline constexpr size_t MaxWordLength = 255;
 inline constexpr size_t MaxSetupLength = 1023;  // far beyond any FEN; the rest is read and dropped
 
-// A word read ahead by "time" that turned out to be the next command.
+// A word read ahead by "time" that turned out to be the next command, and its full length.
 std::string PendingWord;
+size_t PendingLength = 0;
 
 // Reads the next whitespace-delimited word, keeping at most MaxWordLength characters; returns
 // the word's full length, 0 at the end of input. The delimiter is left unread, so that
 // "setboard" sees the blank before its text.
 size_t ReadWord(std::string& word) {
-  if (!PendingWord.empty()) {
+  if (PendingLength != 0) {
     word.swap(PendingWord);
-    PendingWord.clear();
-    return word.size();
+    return std::exchange(PendingLength, 0);
   }
   word.clear();
   int c;
@@ -62,11 +63,13 @@ void Time() {
   std::string word;
   ReadWord(word);
   MoveBudgetMs = BudgetForClock(NumberOf(word));
-  ReadWord(word);
-  if (StartsWith(word, "otim"))
+  size_t length = ReadWord(word);
+  if (StartsWith(word, "otim")) {
     ReadWord(word);
-  else
+  } else {
     PendingWord = word;
+    PendingLength = length;
+  }
 }
 
 void Level() {
