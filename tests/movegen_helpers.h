@@ -1,0 +1,50 @@
+// Helpers of the move-generation, check-detection and perft tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "control/control.h"
+#include "movegen/movegen.h"
+
+inline int SquareOf(const char* name) { return (name[0] - 'a') + 8 * ('8' - name[1]); }
+
+inline std::string MoveText(Move move) {
+  char text[8];
+  MoveToText(text, move);
+  return text;
+}
+
+// Sets up a FEN and plays game moves (coordinate texts) on it.
+inline void SetUpGame(const char* fen, const std::vector<const char*>& moves = {}) {
+  ASSERT_TRUE(SetBoard(fen, false)) << fen;
+  for (const char* text : moves) {
+    const Move move = TextToMove(text);
+    ASSERT_TRUE(IsLegalGameMove(move)) << text;
+    ASSERT_TRUE(PlayGameMove(move)) << text;
+  }
+}
+
+// Makes a move the way the search does: the node's generation first (which resolves a castling
+// transit), then the snapshot, the move and the next ply record. Leaves a castling king on its
+// pseudo-square, unlike a game move.
+inline void MakeSearchMove(Move move) {
+  const MoveEntry* first = CurPly->moves;
+  const MoveEntry* end = MoveGenerators[SideToMove](CurPly->moves);
+  ASSERT_NE(end, nullptr);
+  ASSERT_TRUE(std::any_of(first, end, [move](const MoveEntry& e) { return e.move == move; }))
+      << MoveText(move) << " is generated";
+  SaveSnapshot(CurPly);
+  MakeMove(move);
+  ++CurPly;
+}
+
+class MovegenFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitTables(); }
+  void SetUp() override { CurPly = &PlyStack[1]; }
+};
