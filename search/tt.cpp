@@ -4,19 +4,22 @@
 // equal depth the later search wins and old deep entries fade out as MoveNumber grows. The age
 // stamp is the low 9 bits of MoveNumber, which the game layer keeps from being 0 so that a
 // search entry is never taken for a book entry.
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "control/control.h"
 #include "eval/eval.h"
 #include "search/search.h"
 
-HashEntry TransTable[2][1 << TTBucketBits][2];
+// Aligned to a 2 MB huge page so that the kernel can back the table with huge pages: random
+// probes then miss the cache but rarely the TLB.
+alignas(1 << 21) HashEntry TransTable[2][1 << TTBucketBits][2];
 
 namespace {
 
 constexpr uint32_t AgeMask = 511;
-// Repetitions are looked for only this far back in a run of reversible moves: the position four
-// plies ago is the nearest that can repeat the current one.
+// The nearest earlier position that can equal the current one lies four plies back.
 constexpr int NearestRepeat = 4;
 // Shorter runs of reversible moves are not tested for repetition.
 constexpr int MinRepeatCount = 6;
@@ -42,8 +45,14 @@ inline void WriteEntry(HashEntry& slot, int depth, Bound bound, int score, Move 
 
 }  // namespace
 
-// Zeroes every slot: move 0, depth 0, Exact, age 0, score -8190.
-void ClearTT() { std::memset(TransTable, 0, sizeof(TransTable)); }
+// Zeroes every slot: move 0, depth 0, Exact, age 0, score -8190. The huge-page request comes
+// before the first write touches the pages; a kernel that refuses it leaves ordinary pages.
+void ClearTT() {
+#ifdef MADV_HUGEPAGE
+  madvise(TransTable, sizeof(TransTable), MADV_HUGEPAGE);
+#endif
+  std::memset(TransTable, 0, sizeof(TransTable));
+}
 
 // A book entry lends only its move: its placeholder score would read as a lost position.
 bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove) {

@@ -1,0 +1,247 @@
+// The search: mates, stalemate, repetitions at the root, aspiration re-searches, book entries in
+// the tree, the stop flag, the log lines of a search, and the bench signature.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+
+#include "control/control.h"
+#include "engine_process.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+constexpr const char* BackRankMate = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -";
+constexpr const char* Middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -";
+
+constexpr Move G1F3 = MakeMoveWord(62, 45, Quiet), F3G1 = MakeMoveWord(45, 62, Quiet);
+constexpr Move G8F6 = MakeMoveWord(6, 21, Quiet), F6G8 = MakeMoveWord(21, 6, Quiet);
+
+class SearchTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitTables(); }
+  void SetUp() override {
+    EngineState = Thinking;
+    StopFlag = 0;
+  }
+  void TearDown() override {
+    MaxIterationDepth = 127;
+    EngineState = Waiting;
+    StopFlag = 0;
+    CurPly = PlyStack;
+  }
+
+  static void Search(uint32_t depth) {
+    MaxIterationDepth = depth;
+    Think();
+    EXPECT_EQ(CurPly, PlyStack);
+  }
+  static std::string Text(Move move) {
+    char text[8];
+    MoveToText(text, move);
+    return text;
+  }
+  // Legal in the current position: generated, and the opponent cannot take the king after it.
+  static bool IsLegal(Move move) {
+    PlyRecord* ply = &PlyStack[1];
+    MoveEntry* end = MoveGenerators[SideToMove](ply->moves);
+    bool found = false;
+    for (MoveEntry* e = ply->moves; end && e < end; e++) found |= e->move == move;
+    if (!found) return false;
+    CurPly = ply;
+    SaveSnapshot(ply);
+    MakeMove(move);
+    bool safe = MoveGenerators[SideToMove](ply[1].moves) != nullptr;
+    UnmakeMove(move);
+    CurPly = PlyStack;
+    return safe;
+  }
+  static int RootKeyOf(Move move) {
+    for (MoveEntry* e = PlyStack[1].moves; e < PlyStack[1].end; e++)
+      if (e->move == move) return e->key;
+    ADD_FAILURE() << "no root entry for " << Text(move);
+    return 0;
+  }
+};
+
+TEST_F(SearchTest, MateInOneEndsTheSearchAtOnce) {
+  ASSERT_TRUE(SetBoard(BackRankMate, false));
+  Search(20);
+  EXPECT_EQ(Text(RootResult.move), "d1d8");
+  EXPECT_EQ(RootResult.key, 8099);
+  EXPECT_EQ(MateFlag, 1);
+  EXPECT_EQ(IterationDepth, 2u);
+}
+
+TEST_F(SearchTest, MateInTwo) {
+  ASSERT_TRUE(SetBoard("7k/8/5K2/8/8/8/8/R7 w - -", false));  // 1.Kg6 or 1.Kf7, then Ra8# or Rh1#
+  Search(20);
+  EXPECT_EQ(RootResult.key, 8097);
+  EXPECT_EQ(MateFlag, 1);
+  EXPECT_TRUE(Text(RootResult.move) == "f6g6" || Text(RootResult.move) == "f6f7") << Text(RootResult.move);
+}
+
+// Set up without a previous move: mate and stalemate are told apart all the same. A stalemate
+// scores 0 in the table; the result has no move, and a score only when the game is drawn.
+TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
+  struct Case {
+    const char* fen;
+    int resultScore, tableScore;
+    uint8_t mate;
+  } cases[] = {
+      {"7k/6Q1/6K1/8/8/8/8/8 b - -", -8100, -8100, 1},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", -8190, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetBoard(c.fen, false));
+    Search(8);
+    EXPECT_EQ(RootResult.move, 0) << c.fen;
+    EXPECT_EQ(RootResult.key, c.resultScore) << c.fen;
+    EXPECT_EQ(MateFlag, c.mate) << c.fen;
+    const HashEntry* root = FindEntry();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(EntryScore(*root), c.tableScore) << c.fen;
+    EXPECT_EQ(root->move, 0);
+  }
+}
+
+// A root position seen once before is a draw at once, without a move searched; the engine still
+// plays a legal move unless the position has really occurred three times.
+TEST_F(SearchTest, RepeatedRootPosition) {
+  ASSERT_TRUE(SetBoard(StartFen, false));
+  CurPly = &PlyStack[1];
+  for (Move m : {G1F3, G8F6, F3G1, F6G8, G1F3, G8F6}) MakeMove(m);
+  Search(6);
+  EXPECT_EQ(NodeCount, 0u);
+  EXPECT_NE(RootResult.move, 0);
+  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+
+  CurPly = &PlyStack[1];
+  for (Move m : {F3G1, F6G8, G1F3, G8F6}) MakeMove(m);
+  Search(6);
+  EXPECT_EQ(RootResult.move, 0);
+  EXPECT_EQ(RootResult.key, 0);  // the draw is claimed
+}
+
+// A stored exact root score starts the search one deeper with a window around it; a score far
+// from the truth fails low or high, and the re-search must give the true score.
+TEST_F(SearchTest, AspirationFailuresAreSearchedAgain) {
+  ASSERT_TRUE(SetBoard(Middlegame, false));
+  Search(3);
+  int truth = RootResult.key;
+  Move best = RootResult.move;
+  for (int seed : {truth + 400, truth - 400}) {
+    ASSERT_TRUE(SetBoard(Middlegame, false));
+    StoreTT(2, Exact, seed, 0);
+    Search(3);
+    EXPECT_EQ(IterationDepth, 4u) << seed;  // only depth 3 was searched
+    EXPECT_EQ(RootResult.key, truth) << seed;
+    EXPECT_EQ(RootResult.move, best) << seed;
+    EXPECT_EQ(FailLowFlag, 0) << seed;
+  }
+}
+
+// Book entries give a move and no score. Black's only move is Kg8, and the book knows the
+// position after Kg8 Rh2, which the quiescence search meets below it. Taken as a value, the
+// book's placeholder score would refute Kg8 and make the engine claim that it is mated.
+TEST_F(SearchTest, BookPositionsInTheTreeKeepTheirValue) {
+  const Move h8g8 = MakeMoveWord(7, 6, Quiet), h1h2 = MakeMoveWord(63, 55, Quiet);
+  ASSERT_TRUE(SetBoard("7k/8/6K1/8/8/8/8/7R b - -", false));
+  CurPly = &PlyStack[1];
+  SaveSnapshot(CurPly);
+  MakeMove(h8g8);
+  CurPly++;
+  SaveSnapshot(CurPly);
+  MakeMove(h1h2);
+  HashEntry& slot = CurrentBucket()[0];  // as the book loader writes it
+  slot.check = uint16_t(HashKey >> 16);
+  slot.keyHigh = uint32_t(HashKey >> 32);
+  slot.move = MakeMoveWord(6, 7, Quiet);
+  slot.age = 0;
+  UnmakeMove(h1h2);
+  CurPly--;
+  UnmakeMove(h8g8);
+
+  Search(2);
+  EXPECT_EQ(MateFlag, 0);
+  EXPECT_EQ(RootResult.move, h8g8);
+  EXPECT_GT(RootResult.key, -2000);
+  EXPECT_LT(RootResult.key, 0);
+}
+
+TEST_F(SearchTest, StopBeforeTheFirstIterationStillGivesALegalMove) {
+  ASSERT_TRUE(SetBoard(Middlegame, false));
+  StopFlag = 1;
+  Search(20);
+  EXPECT_LE(NodeCount, 2u);
+  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+}
+
+TEST_F(SearchTest, StopFlagEndsARunningSearch) {
+  ASSERT_TRUE(SetBoard(Middlegame, false));
+  uint64_t key = HashKey;
+  MaxIterationDepth = 127;
+  auto search = std::async(std::launch::async, Think);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  StopFlag = 1;
+  ASSERT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(HashKey, key);
+  EXPECT_EQ(HistoryPtr, GameHistory);
+  EXPECT_EQ(CurPly, PlyStack);
+  EXPECT_TRUE(PositionIsConsistent());
+  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+}
+
+// The log of a whole engine: the position, a mate found at depth 2, and the per-iteration lines
+// that begin at depth 5 and follow depth by depth.
+TEST(SearchLog, MateLine) {
+  EngineRun run = RunEngine(
+      {{std::string("xboard\nsetboard ") + BackRankMate + "\ntime 3000\notim 3000\ngo\n", "move "}, {"quit\n"}});
+  EXPECT_TRUE(HasLine(run.output, "move d1d8"));
+  EXPECT_TRUE(HasLine(run.log, std::string("-FEN:\t") + BackRankMate));
+  EXPECT_TRUE(HasLine(run.log, "--- MATE: 8099"));
+  EXPECT_EQ(run.log.find("-E:N= "), std::string::npos);
+}
+
+TEST(SearchLog, IterationLinesFromDepthFive) {
+  EngineRun run = RunEngine(
+      {{std::string("xboard\nsetboard ") + Middlegame + "\ntime 3000\notim 3000\ngo\n", "move "}, {"quit\n"}});
+  int expected = 5;
+  for (const std::string& line : SplitLines(run.log)) {
+    if (line.rfind("-E:N= ", 0) != 0) continue;
+    size_t depthAt = line.find('\t') + 1;
+    EXPECT_EQ(line.substr(depthAt, line.find(':', depthAt) - depthAt), std::to_string(expected)) << line;
+    EXPECT_NE(line.find("\t", line.find(":\t", depthAt) + 2), std::string::npos) << line;
+    expected++;
+  }
+  EXPECT_GT(expected, 5) << run.log;
+}
+
+#ifdef TOVREL_BENCH_BINARY
+// The node total of a short bench run: it changes with any change of search behaviour. Update it
+// on purpose, in the commit that changes the behaviour.
+TEST(BenchTest, NodeTotalMatchesRecord) {
+  constexpr unsigned long long RecordedNodesAtDepth4 = 637292;
+  char dir[] = "/tmp/tovrel-bench-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string command = std::string("cd ") + dir + " && " + TOVREL_BENCH_BINARY + " 4";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256];
+  unsigned long long total = 0;
+  while (std::fgets(line, sizeof line, pipe)) std::sscanf(line, "total %llu nodes", &total);
+  EXPECT_EQ(pclose(pipe), 0);
+  std::remove((std::string(dir) + "/Tovrel.log").c_str());
+  rmdir(dir);
+  EXPECT_EQ(total, RecordedNodesAtDepth4);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Transposition table (probe, replacement, book entries, principal variation) and the draw test
+// on the game history.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "control/control.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+constexpr Move E2E4 = MakeMoveWord(52, 36, Quiet);
+constexpr Move E7E5 = MakeMoveWord(12, 28, Quiet);
+constexpr Move G1F3 = MakeMoveWord(62, 45, Quiet), F3G1 = MakeMoveWord(45, 62, Quiet);
+constexpr Move G8F6 = MakeMoveWord(6, 21, Quiet), F6G8 = MakeMoveWord(21, 6, Quiet);
+
+class TransTableTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitTables(); }
+  void SetUp() override {
+    ASSERT_TRUE(SetBoard(StartFen, false));
+    CurPly = &PlyStack[1];
+    MoveNumber = 1;
+  }
+  void TearDown() override { CurPly = PlyStack; }
+
+  // Plays moves as game moves: made and never taken back.
+  static void Play(std::initializer_list<Move> moves) {
+    for (Move m : moves) MakeMove(m);
+  }
+  // A slot holding some other position, with the given depth + age worth.
+  static HashEntry Foreign(int worth, Bound bound) {
+    HashEntry e{};
+    e.check = uint16_t((HashKey >> 16) ^ 1);
+    e.keyHigh = uint32_t(HashKey >> 32);
+    e.depth = uint32_t(worth - 1);
+    e.age = 1;
+    e.bound = bound;
+    e.score = 8190;
+    return e;
+  }
+  static bool Probe(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
+    return ProbeTT(depth, alpha, beta, score, hashMove);
+  }
+};
+
+TEST_F(TransTableTest, StoreThenProbeBySearchDepth) {
+  int alpha = -100, beta = 100, score = 0;
+  Move hashMove = 1;
+  EXPECT_FALSE(Probe(3, alpha, beta, score, hashMove));
+  EXPECT_EQ(hashMove, 0);
+
+  StoreTT(3, Exact, -8097, E2E4);  // a mate score comes back unchanged
+  for (int depth : {3, 1, 0, -5}) {
+    EXPECT_TRUE(Probe(depth, alpha, beta, score, hashMove)) << depth;
+    EXPECT_EQ(score, -8097);
+    EXPECT_EQ(CurPly->spare.key, -8097);
+  }
+  EXPECT_FALSE(Probe(4, alpha, beta, score, hashMove));
+  EXPECT_EQ(hashMove, E2E4);  // too shallow for a score, still the first move to try
+}
+
+TEST_F(TransTableTest, BoundsCutOrNarrowTheWindow) {
+  struct Case {
+    Bound bound;
+    int stored, alpha, beta;
+    bool settled;
+    int newAlpha, newBeta;
+  } cases[] = {
+      {LowerBound, 50, 0, 50, true, 0, 50},     // reaches beta
+      {LowerBound, 30, 0, 50, false, 30, 50},   // raises alpha
+      {LowerBound, -10, 0, 50, false, 0, 50},   // tells nothing
+      {UpperBound, 0, 0, 50, true, 0, 50},      // at or below alpha
+      {UpperBound, 30, 0, 50, false, 0, 30},    // lowers beta
+      {UpperBound, 70, 0, 50, false, 0, 50},
+      {Exact, 70, 0, 50, true, 0, 50},
+  };
+  for (const Case& c : cases) {
+    ClearTT();
+    StoreTT(2, c.bound, c.stored, E2E4);
+    int alpha = c.alpha, beta = c.beta, score = 0;
+    Move hashMove = 0;
+    EXPECT_EQ(Probe(2, alpha, beta, score, hashMove), c.settled) << c.bound << " " << c.stored;
+    if (c.settled) {
+      EXPECT_EQ(score, c.stored);
+    }
+    EXPECT_EQ(alpha, c.newAlpha) << c.bound << " " << c.stored;
+    EXPECT_EQ(beta, c.newBeta) << c.bound << " " << c.stored;
+  }
+}
+
+// Worth is depth + age; MoveNumber is 1, so a new entry of depth d is worth d + 1.
+TEST_F(TransTableTest, ReplacementWeighsDepthAndAge) {
+  enum Outcome { Slot0, Slot1, Dropped };
+  struct Case {
+    int worth0;
+    Bound bound0;
+    int worth1;
+    Bound bound1;
+    int newWorth;
+    Bound bound;
+    Outcome outcome;
+  } cases[] = {
+      {10, Exact, 7, Exact, 9, UpperBound, Slot1},
+      {10, Exact, 7, Exact, 11, UpperBound, Slot0},
+      {10, Exact, 7, UpperBound, 7, Exact, Slot1},
+      {10, Exact, 7, Exact, 7, Exact, Dropped},
+      {10, Exact, 7, LowerBound, 7, LowerBound, Dropped},
+      {10, Exact, 7, Exact, 6, Exact, Dropped},
+      {10, LowerBound, 7, Exact, 10, Exact, Slot0},
+  };
+  for (const Case& c : cases) {
+    HashEntry* bucket = CurrentBucket();
+    HashEntry old0 = Foreign(c.worth0, c.bound0), old1 = Foreign(c.worth1, c.bound1);
+    bucket[0] = old0;
+    bucket[1] = old1;
+    StoreTT(c.newWorth - 1, c.bound, 25, E2E4);
+    const HashEntry* found = FindEntry();
+    std::string name = std::to_string(c.newWorth) + " against " + std::to_string(c.worth0) + ", " + std::to_string(c.worth1);
+    switch (c.outcome) {
+      case Slot0:
+        EXPECT_EQ(found, bucket) << name;
+        EXPECT_EQ(bucket[1].depth, old0.depth) << name;  // pushed down
+        break;
+      case Slot1:
+        EXPECT_EQ(found, bucket + 1) << name;
+        EXPECT_EQ(bucket[0].depth, old0.depth) << name;
+        break;
+      case Dropped:
+        EXPECT_EQ(found, nullptr) << name;
+        break;
+    }
+    if (found) {
+      EXPECT_EQ(found->move, E2E4);
+      EXPECT_EQ(EntryScore(*found), 25);
+      EXPECT_EQ(found->age, 1u);
+    }
+  }
+}
+
+// Slot 0 keeps its own position until a deeper result, or an exact one of equal depth, comes.
+TEST_F(TransTableTest, SamePositionInSlotZero) {
+  struct Case {
+    Bound stored;
+    int depth;
+    Bound bound;
+    bool replaced;
+  } cases[] = {
+      {Exact, 4, LowerBound, false}, {Exact, 4, Exact, false}, {Exact, 5, UpperBound, true},
+      {LowerBound, 4, Exact, true},  {LowerBound, 3, Exact, false},
+  };
+  for (const Case& c : cases) {
+    ClearTT();
+    HashEntry* bucket = CurrentBucket();
+    StoreTT(4, c.stored, 10, E2E4);
+    bucket[1] = Foreign(3, Exact);
+    StoreTT(c.depth, c.bound, 20, G1F3);
+    EXPECT_EQ(bucket[0].move, c.replaced ? G1F3 : E2E4) << c.depth << " " << c.bound;
+    EXPECT_EQ(bucket[1].depth, 2u);  // slot 1 is not looked at
+  }
+}
+
+// The book writes move, key and age 0 into a cleared slot: its score field still reads -8190,
+// which must never be taken for the value of the position.
+TEST_F(TransTableTest, BookEntryLendsOnlyItsMove) {
+  HashEntry& slot = CurrentBucket()[0];
+  slot.check = uint16_t(HashKey >> 16);
+  slot.keyHigh = uint32_t(HashKey >> 32);
+  slot.move = E2E4;
+  ASSERT_TRUE(IsBookEntry(slot));
+  for (int depth : {0, -3, 2}) {
+    int alpha = -50, beta = 50, score = 0;
+    Move hashMove = 0;
+    EXPECT_FALSE(Probe(depth, alpha, beta, score, hashMove)) << depth;
+    EXPECT_EQ(hashMove, E2E4);
+    EXPECT_EQ(alpha, -50);
+    EXPECT_EQ(beta, 50);
+  }
+}
+
+TEST_F(TransTableTest, PrincipalVariationFollowsSlotZero) {
+  char text[6 * 8 + 1];
+  PvText(text, 3);
+  EXPECT_STREQ(text, "NOE ");
+
+  uint64_t key = HashKey;
+  StoreTT(3, Exact, 10, E2E4);
+  SaveSnapshot(CurPly);
+  MakeMove(E2E4);
+  StoreTT(2, Exact, -10, E7E5);
+  UnmakeMove(E2E4);
+  PvText(text, 3);
+  EXPECT_STREQ(text, "e2e4 e7e5 NOE ");
+  PvText(text, 1);
+  EXPECT_STREQ(text, "e2e4 ");
+  PvText(text, 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(HashKey, key);
+  EXPECT_EQ(CurPly, &PlyStack[1]);
+  EXPECT_EQ(HistoryPtr, GameHistory);
+
+  ClearTT();
+  StoreTT(1, Exact, 0, 0);
+  PvText(text, 3);
+  EXPECT_STREQ(text, "draw ");
+  ClearTT();
+  StoreTT(1, Exact, -8098, 0);
+  PvText(text, 3);
+  EXPECT_STREQ(text, "# ");
+}
+
+using DrawTest = TransTableTest;
+
+TEST_F(DrawTest, RepetitionNeedsEnoughReversibleMovesAndOccurrences) {
+  Play({G1F3, G8F6, F3G1, F6G8});  // the start again, but only four reversible moves
+  EXPECT_FALSE(IsDraw(1));
+  Play({G1F3, G8F6});  // occurred once before, four plies back
+  EXPECT_TRUE(IsDraw(1));
+  EXPECT_FALSE(IsDraw(2));
+  Play({F3G1, F6G8, G1F3, G8F6});  // and twice
+  EXPECT_TRUE(IsDraw(2));
+  HistoryPtr->IrreversibleCount = 5;
+  EXPECT_FALSE(IsDraw(1));
+  HistoryPtr->IrreversibleCount = 101;
+  EXPECT_TRUE(IsDraw(2));
+}
+
+TEST_F(DrawTest, MaterialDraws) {
+  struct Case {
+    const char* fen;
+    bool drawn;
+  } cases[] = {
+      {"7k/8/8/8/8/8/8/K1B5 w - -", true},
+      {"7k/8/8/8/8/8/8/K1N5 b - -", true},
+      {"7k/8/8/8/8/8/8/K1NN4 w - -", false},
+      {"7k/8/8/8/8/8/7P/K7 w - -", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetBoard(c.fen, false));
+    EXPECT_EQ(IsDraw(1), c.drawn) << c.fen;
+    EXPECT_EQ(IsDraw(2), c.drawn) << c.fen;
+  }
+}
+
+TEST_F(DrawTest, RepeatsAfterLooksAheadWithoutMoving) {
+  Play({G1F3, G8F6, F3G1, F6G8, G1F3, G8F6, F3G1});
+  HistoryRecord* before = HistoryPtr;
+  uint64_t key = HashKey;
+  EXPECT_TRUE(RepeatsAfter(F6G8, 2));  // the start position a third time
+  EXPECT_FALSE(RepeatsAfter(MakeMoveWord(21, 38, Quiet), 2));
+  EXPECT_FALSE(RepeatsAfter(MakeMoveWord(21, 36, Capture), 1));
+  EXPECT_EQ(HistoryPtr, before);
+  EXPECT_EQ(HashKey, key);
+  EXPECT_EQ(SideToMove, uint32_t(Black));
+}
+
+}  // namespace
