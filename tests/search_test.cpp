@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <initializer_list>
 #include <string>
 #include <unistd.h>
 
 #include "control/control.h"
 #include "engine_process.h"
+#include "knight_shuffle.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -20,9 +20,6 @@ namespace {
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 constexpr const char* BackRankMate = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -";
 constexpr const char* Middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -";
-
-constexpr Move G1F3 = MakeMoveWord(62, 45, Quiet), F3G1 = MakeMoveWord(45, 62, Quiet);
-constexpr Move G8F6 = MakeMoveWord(6, 21, Quiet), F6G8 = MakeMoveWord(21, 6, Quiet);
 
 class SearchTest : public testing::Test {
  protected:
@@ -117,14 +114,14 @@ TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
 TEST_F(SearchTest, RepeatedRootPosition) {
   ASSERT_TRUE(SetBoard(StartFen, false));
   CurPly = &PlyStack[1];
-  for (Move m : {G1F3, G8F6, F3G1, F6G8, G1F3, G8F6}) MakeMove(m);
+  PlayShuffle(0, 6);
   Search(6);
   EXPECT_EQ(NodeCount, 0u);
   EXPECT_NE(RootResult.move, 0);
   EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
 
   CurPly = &PlyStack[1];
-  for (Move m : {F3G1, F6G8, G1F3, G8F6}) MakeMove(m);
+  PlayShuffle(6, 4);
   Search(6);
   EXPECT_EQ(RootResult.move, 0);
   EXPECT_EQ(RootResult.key, 0);  // the draw is claimed

@@ -2,20 +2,18 @@
 // on the game history.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 
 #include "control/control.h"
+#include "knight_shuffle.h"
 #include "search/search.h"
 
 namespace {
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-
 constexpr Move E2E4 = MakeMoveWord(52, 36, Quiet);
 constexpr Move E7E5 = MakeMoveWord(12, 28, Quiet);
-constexpr Move G1F3 = MakeMoveWord(62, 45, Quiet), F3G1 = MakeMoveWord(45, 62, Quiet);
-constexpr Move G8F6 = MakeMoveWord(6, 21, Quiet), F6G8 = MakeMoveWord(21, 6, Quiet);
+constexpr Move G1F3 = MakeMoveWord(62, 45, Quiet);
 
 class TransTableTest : public testing::Test {
  protected:
@@ -27,10 +25,6 @@ class TransTableTest : public testing::Test {
   }
   void TearDown() override { CurPly = PlyStack; }
 
-  // Plays moves as game moves: made and never taken back.
-  static void Play(std::initializer_list<Move> moves) {
-    for (Move m : moves) MakeMove(m);
-  }
   // A slot holding some other position, with the given depth + age worth.
   static HashEntry Foreign(int worth, Bound bound) {
     HashEntry e{};
@@ -42,24 +36,21 @@ class TransTableTest : public testing::Test {
     e.score = 8190;
     return e;
   }
-  static bool Probe(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
-    return ProbeTT(depth, alpha, beta, score, hashMove);
-  }
 };
 
 TEST_F(TransTableTest, StoreThenProbeBySearchDepth) {
   int alpha = -100, beta = 100, score = 0;
   Move hashMove = 1;
-  EXPECT_FALSE(Probe(3, alpha, beta, score, hashMove));
+  EXPECT_FALSE(ProbeTT(3, alpha, beta, score, hashMove));
   EXPECT_EQ(hashMove, 0);
 
   StoreTT(3, Exact, -8097, E2E4);  // a mate score comes back unchanged
   for (int depth : {3, 1, 0, -5}) {
-    EXPECT_TRUE(Probe(depth, alpha, beta, score, hashMove)) << depth;
+    EXPECT_TRUE(ProbeTT(depth, alpha, beta, score, hashMove)) << depth;
     EXPECT_EQ(score, -8097);
     EXPECT_EQ(CurPly->spare.key, -8097);
   }
-  EXPECT_FALSE(Probe(4, alpha, beta, score, hashMove));
+  EXPECT_FALSE(ProbeTT(4, alpha, beta, score, hashMove));
   EXPECT_EQ(hashMove, E2E4);  // too shallow for a score, still the first move to try
 }
 
@@ -83,7 +74,7 @@ TEST_F(TransTableTest, BoundsCutOrNarrowTheWindow) {
     StoreTT(2, c.bound, c.stored, E2E4);
     int alpha = c.alpha, beta = c.beta, score = 0;
     Move hashMove = 0;
-    EXPECT_EQ(Probe(2, alpha, beta, score, hashMove), c.settled) << c.bound << " " << c.stored;
+    EXPECT_EQ(ProbeTT(2, alpha, beta, score, hashMove), c.settled) << c.bound << " " << c.stored;
     if (c.settled) {
       EXPECT_EQ(score, c.stored);
     }
@@ -174,7 +165,7 @@ TEST_F(TransTableTest, BookEntryLendsOnlyItsMove) {
   for (int depth : {0, -3, 2}) {
     int alpha = -50, beta = 50, score = 0;
     Move hashMove = 0;
-    EXPECT_FALSE(Probe(depth, alpha, beta, score, hashMove)) << depth;
+    EXPECT_FALSE(ProbeTT(depth, alpha, beta, score, hashMove)) << depth;
     EXPECT_EQ(hashMove, E2E4);
     EXPECT_EQ(alpha, -50);
     EXPECT_EQ(beta, 50);
@@ -215,12 +206,12 @@ TEST_F(TransTableTest, PrincipalVariationFollowsSlotZero) {
 using DrawTest = TransTableTest;
 
 TEST_F(DrawTest, RepetitionNeedsEnoughReversibleMovesAndOccurrences) {
-  Play({G1F3, G8F6, F3G1, F6G8});  // the start again, but only four reversible moves
+  PlayShuffle(0, 4);  // the start again, but only four reversible moves
   EXPECT_FALSE(IsDraw(1));
-  Play({G1F3, G8F6});  // occurred once before, four plies back
+  PlayShuffle(4, 2);  // occurred once before, four plies back
   EXPECT_TRUE(IsDraw(1));
   EXPECT_FALSE(IsDraw(2));
-  Play({F3G1, F6G8, G1F3, G8F6});  // and twice
+  PlayShuffle(6, 4);  // and twice
   EXPECT_TRUE(IsDraw(2));
   HistoryPtr->IrreversibleCount = 5;
   EXPECT_FALSE(IsDraw(1));
@@ -246,10 +237,10 @@ TEST_F(DrawTest, MaterialDraws) {
 }
 
 TEST_F(DrawTest, RepeatsAfterLooksAheadWithoutMoving) {
-  Play({G1F3, G8F6, F3G1, F6G8, G1F3, G8F6, F3G1});
+  PlayShuffle(0, 7);
   HistoryRecord* before = HistoryPtr;
   uint64_t key = HashKey;
-  EXPECT_TRUE(RepeatsAfter(F6G8, 2));  // the start position a third time
+  EXPECT_TRUE(RepeatsAfter(ShuffleMove(7), 2));  // the start position a third time
   EXPECT_FALSE(RepeatsAfter(MakeMoveWord(21, 38, Quiet), 2));
   EXPECT_FALSE(RepeatsAfter(MakeMoveWord(21, 36, Capture), 1));
   EXPECT_EQ(HistoryPtr, before);
