@@ -103,6 +103,8 @@ bool LoadBook(const char* fileName) {
 }
 
 bool ReplayBookLine(const Move* moves, int length) {
+  // Every move takes a ply record; a longer line would run past the ply stack.
+  if (length > MaxBookLine) return false;
   int made = 0;
   while (made < length && IsGenerated(moves[made])) {
     SaveSnapshot(CurPly);

@@ -43,6 +43,12 @@ bool LeftKingCapturable() {
   return MoveGenerators[SideToMove](list) == nullptr;
 }
 
+void Play(Move move) {
+  SaveSnapshot(CurPly);
+  MakeMove(move);
+  ++CurPly;
+}
+
 void TakeBack(const BookLine& line) {
   for (auto m = line.rbegin(); m != line.rend(); ++m) {
     --CurPly;
@@ -50,30 +56,27 @@ void TakeBack(const BookLine& line) {
   }
 }
 
-// Plays the words of one text line from the starting position and back; false with a message
-// on the first move that is not legal there.
+// Plays the words of one text line from the starting position and takes them back; on the first
+// word that is no legal move, or that would make the line too long for the loader, prints why and
+// returns false. The length is checked before the move is made, so the ply stack never overflows.
 bool ParseLine(const std::string& text, const char* fileName, int lineNumber, BookLine& line) {
   std::istringstream words(text.substr(0, text.find('#')));
-  bool legal = true;
-  for (std::string word; legal && words >> word;) {
-    Move move = FindMove(word);
-    if (move != 0) {
-      SaveSnapshot(CurPly);
-      MakeMove(move);
-      ++CurPly;
+  const char* fault = nullptr;
+  std::string word;
+  while (!fault && words >> word) {
+    if (int(line.size()) == MaxBookLine) {
+      fault = "too many moves for one book line at";
+    } else if (Move move = FindMove(word); move == 0) {
+      fault = "illegal move";
+    } else {
+      Play(move);
       line.push_back(move);
-    }
-    if (move == 0 || LeftKingCapturable()) {
-      std::fprintf(stderr, "%s:%d: illegal move %s\n", fileName, lineNumber, word.c_str());
-      legal = false;
+      if (LeftKingCapturable()) fault = "illegal move";
     }
   }
   TakeBack(line);
-  if (legal && int(line.size()) > MaxBookLine) {
-    std::fprintf(stderr, "%s:%d: more than %d moves\n", fileName, lineNumber, MaxBookLine);
-    legal = false;
-  }
-  return legal;
+  if (fault) std::fprintf(stderr, "%s:%d: %s %s\n", fileName, lineNumber, fault, word.c_str());
+  return fault == nullptr;
 }
 
 // Reads every line, reporting every bad one; false when any was bad.
