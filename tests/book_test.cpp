@@ -129,12 +129,17 @@ class BookGame : public BookFiles {};
 
 TEST_F(BookLoad, ChosenLineIsStoredLast) {
   std::vector<std::vector<Move>> lines;
-  std::string bytes = std::to_string(std::size(MeetingLines)) + "\n";
+  std::string records;
   for (const char* text : MeetingLines) {
     lines.push_back(Line(text));
-    bytes += Record(lines.back());
+    records += Record(lines.back());
   }
-  ASSERT_TRUE(Load(bytes));
+  // A count of 1 makes the first record the chosen one, whatever the time: it must still win where
+  // the later records meet it (the surplus records make the load fail but stay stored).
+  EXPECT_FALSE(Load("1\n" + records));
+  EXPECT_EQ(BookMove(Prefix(lines[0], 4)), lines[0][4]);
+
+  ASSERT_TRUE(Load(std::to_string(lines.size()) + "\n" + records));
   // Replayed last, the chosen line owns every position it passes: following the book from the
   // start retraces it to the meeting point, where its move wins over the other three.
   std::vector<Move> path;
