@@ -20,13 +20,14 @@
 
 namespace {
 
-// Leaf counts up to which a position is tested: the whole perft test stays well under a minute
-// in Release, and within the time limit in unoptimised and sanitizer builds.
+// Leaf counts up to which a position is tested: the perft counts keep the whole test well under
+// a minute in Release and within the time limit in sanitizer and unoptimised builds.
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t PerftBudget = 20000000, TreeBudget = 100000;
+constexpr uint64_t PerftBudget = 20000000;
 #else
-constexpr uint64_t PerftBudget = 200000, TreeBudget = 10000;
+constexpr uint64_t PerftBudget = 1000000;
 #endif
+constexpr uint64_t TreeBudget = 100000;
 
 struct PerftLine {
   std::string fen;
