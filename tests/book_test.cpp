@@ -100,15 +100,11 @@ class BookFiles : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  std::filesystem::path Write(const char* name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-    return dir / name;
-  }
-
   // Sets up `fen` without the book and loads `bytes` as a book file into the cleared table. Every
   // load, good or bad, must leave the position and the ply stack as it found them.
   bool Load(const std::string& bytes, const char* fen = StartFen) {
-    std::string path = Write("Tovrel.book", bytes).string();
+    std::string path = (dir / "Tovrel.book").string();
+    std::ofstream(path, std::ios::binary) << bytes;
     EXPECT_TRUE(SetBoard(fen, false));
     ClearTT();
     Position before = Pos;

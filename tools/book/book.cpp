@@ -3,7 +3,8 @@
 //
 // Input: one line per text line, moves separated by blanks, '#' starts a comment, blank lines
 // are skipped. Every move is looked up among the moves the engine itself generates and must not
-// leave the mover's king capturable, so the book holds the exact words the loader will find.
+// leave the mover's king capturable, so the book holds the exact words the loader will find. A
+// line holds at most MaxBookLine moves, as many as the loader's record buffer.
 // Output: the decimal line count and a line feed, then per line a length byte and its moves as
 // little-endian 16-bit words. On any error nothing is written and the exit status is 1.
 #include <cstdio>
