@@ -119,11 +119,12 @@ void PlaySearchedMove(Move move, int score) {
 }
 
 // A mate found within the horizon: the engine claims the game when it is mated now or mates with
-// this move; a mate further ahead claims nothing.
-void ClaimMate(uint32_t engineSide, int score) {
+// this move; a mate further ahead claims nothing. Without a move the engine is mated now even when
+// the score, read from an earlier search's table entry, counts the plies from that search's root.
+void ClaimMate(uint32_t engineSide, Move move, int score) {
   if (!MateFlag) return;
   LogLine("-M: mate? ", score);
-  if (score <= -MateScore) {
+  if (score <= -MateScore || (move == 0 && score < 0)) {
     const char* text = engineSide == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
     std::fputs(text, stdout);
     LogLine("-M: ", text);
@@ -201,7 +202,7 @@ void EngineMove() {
   int score = RootResult.key;
   Move move = RootResult.move;
   PlaySearchedMove(move, score);
-  ClaimMate(engineSide, score);
+  ClaimMate(engineSide, move, score);
   if ((++MoveNumber & AgeMask) == 0) ++MoveNumber;
   EngineState = Waiting;
   StartEngine();
