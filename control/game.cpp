@@ -21,13 +21,13 @@ namespace {
 // Time use. The budget spreads the clock over a whole control. Two caps keep the engine from
 // losing on time where that formula fails: with an increment larger than a share of the clock the
 // formula exceeds the clock itself, and the fail-low extra time is meant as half of what is left.
-inline constexpr uint32_t ClockMarginCs = 100;       // kept back once the clock shows 2 s or more
+inline constexpr uint32_t ClockMarginCs = 100;  // kept back once the clock shows 2 s or more
 inline constexpr uint32_t MarginFromCs = 200;
 inline constexpr uint32_t ClockShare = 3;            // one move takes at most a third of the clock
 inline constexpr uint32_t FailLowBudgetMs = 2000;    // budgets this short get no extra time
 inline constexpr uint32_t MaxIncrementMs = 3600000;  // an hour; keeps the sums far from overflow
-// The search only leaves a move once its first iteration is done; a wait shorter than this
-// could stop it before that and leave the engine without a move at all.
+// A wait shorter than this could stop the search before its first iteration completes, leaving
+// a move that was never searched.
 inline constexpr uint32_t MinimumWaitMs = 10;
 
 // Entry ages are the low bits of MoveNumber, and age 0 marks book entries.
@@ -182,7 +182,8 @@ bool IsLegalGameMove(Move move) {
   PlyRecord* saved = CurPly;
   CurPly = &PlyStack[1];
   MoveEntry* end = MoveGenerators[SideToMove](LegalityList);
-  bool legal = end != nullptr && std::any_of(LegalityList, end, [move](const MoveEntry& e) { return e.move == move; });
+  bool legal =
+      end != nullptr && std::any_of(LegalityList, end, [move](const MoveEntry& e) { return e.move == move; });
   if (legal) {
     SaveSnapshot(CurPly);
     MakeMove(move);

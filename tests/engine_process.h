@@ -21,7 +21,7 @@
 #include <vector>
 
 struct EngineStep {
-  std::string text;    // written to the engine's standard input
+  std::string text;         // written to the engine's standard input
   std::string expect = "";  // if not empty, wait for an output line beginning with this
   bool interrupt = false;
 };

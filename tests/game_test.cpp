@@ -29,13 +29,13 @@ TEST_F(TimeBudget, ClockGivesBudget) {
     int centiseconds;
     uint32_t budget, clockMs;
   } cases[] = {
-      {40, 0, 30000, 7470, 300000},   // one second kept back, the rest over 40 moves
-      {40, 0, 150, 30, 1500},         // below two seconds nothing is kept back
-      {40, 0, 200, 20, 2000},         // the margin starts at two seconds
+      {40, 0, 30000, 7470, 300000},  // one second kept back, the rest over 40 moves
+      {40, 0, 150, 30, 1500},        // below two seconds nothing is kept back
+      {40, 0, 200, 20, 2000},        // the margin starts at two seconds
       {40, 2000, 30000, 9470, 300000},
-      {40, 0, -500, 0, 0},            // a negative clock counts as empty
-      {40, 10000, 500, 1666, 5000},   // an increment beyond the clock: a third of the clock
-      {1, 0, 6000, 20000, 60000},     // one move per control: still a third of the clock
+      {40, 0, -500, 0, 0},                       // a negative clock counts as empty
+      {40, 10000, 500, 1666, 5000},              // an increment beyond the clock: a third of the clock
+      {1, 0, 6000, 20000, 60000},                // one move per control: still a third of the clock
       {40, 0, INT_MAX, 107374150, 4294967290u},  // no overflow on absurd clocks
   };
   for (const Case& c : cases) {
@@ -145,12 +145,12 @@ TEST_F(GameMoves, OnlyLegalMovesAreAccepted) {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e5", false},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e7e5", false},  // not White's
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "d4d5", false},  // empty square
-      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3", false},                        // pinned
+      {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3", false},                         // pinned
       {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e1d1", true},
-      {"4k3/8/8/8/8/8/3r4/4K3 w - -", "e1e2", false},                          // into check
+      {"4k3/8/8/8/8/8/3r4/4K3 w - -", "e1e2", false},  // into check
       {"4k3/8/8/8/8/8/8/4K2R w K -", "e1g1", true},
-      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", false},                         // through check
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", true},                         // en passant
+      {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", false},  // through check
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", true},  // en passant
       {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8n", true},
   };
   for (const Case& c : cases) {

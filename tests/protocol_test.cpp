@@ -49,7 +49,8 @@ bool LegalReply(const char* fen, const std::vector<std::string>& moves, const st
 size_t GameMovesLogged(const std::string& log) {
   size_t count = 0;
   for (const std::string& line : SplitLines(log))
-    count += line.find_first_not_of("0123456789abcdef ") == std::string::npos && line.find(' ') != std::string::npos;
+    count += line.find_first_not_of("0123456789abcdef ") == std::string::npos &&
+             line.find(' ') != std::string::npos;
   return count;
 }
 
@@ -90,12 +91,19 @@ TEST(ProtocolStart, LogIsEmptiedAtStart) {
 
 TEST(ProtocolLog, CommandWordsButNotTheirArguments) {
   std::string longWord(300, 'a');
-  EngineRun run = RunEngine({{"xboard\nprotover 2\naccepted done\nlevel 40 0:30 0\n"
-                              "time 30000\notim 28000\ntime -5\npost\n" +
-                              longWord + "\nhard\n"}});
+  EngineRun run =
+      RunEngine({{"xboard\nprotover 2\naccepted done\nlevel 40 0:30 0\n"
+                  "time 30000\notim 28000\ntime -5\npost\n" +
+                  longWord + "\nhard\n"}});
   std::vector<std::string> expected = {
-      "::cmd:: protover", "::cmd:: 2",    "::cmd:: accepted", "::cmd:: done",
-      "::cmd:: level",    "::cmd:: time", "::cmd:: time",     "::cmd:: post",  // no otim: post is a command
+      "::cmd:: protover",
+      "::cmd:: 2",
+      "::cmd:: accepted",
+      "::cmd:: done",
+      "::cmd:: level",
+      "::cmd:: time",
+      "::cmd:: time",
+      "::cmd:: post",  // no otim: post is a command
       "::cmd:: " + longWord.substr(0, 255) + "... (longer than 255 characters, ignored)",
       "::cmd:: hard"};
   EXPECT_EQ(LinesStartingWith(run.log, "::cmd:: "), expected);
@@ -110,11 +118,13 @@ TEST(ProtocolSetboard, LogsTheLineAndRefusals) {
     bool bookError;
   } cases[] = {
       {"setboard 8/8/8/8/8/8/8/8 w - -\n",
-       {"setboard  8/8/8/8/8/8/8/8 w - -", "", "-M: tellusererror Illegal position"}, false},
+       {"setboard  8/8/8/8/8/8/8/8 w - -", "", "-M: tellusererror Illegal position"},
+       false},
       // The interface's answer to the feature line: setboard with an empty rest of line.
       {"accepted setboard\n", {"setboard ", "", "-M: tellusererror Illegal position"}, false},
       {"setboard 4k3/8/8/8/8/8/8/4K3 w - -\n",
-       {"setboard  4k3/8/8/8/8/8/8/4K3 w - -", "", "-\ttellusererror BOOK ERROR!", ""}, true},
+       {"setboard  4k3/8/8/8/8/8/8/4K3 w - -", "", "-\ttellusererror BOOK ERROR!", ""},
+       true},
       {"setboard " + std::string(5000, '8') + "\n", {"-M: tellusererror Illegal position"}, false},
   };
   for (const Case& c : cases) {
@@ -130,7 +140,8 @@ TEST(ProtocolSetboard, LogsTheLineAndRefusals) {
 TEST(ProtocolEnd, InterruptIsIgnoredAndQuitEnds) {
   EngineOptions options;
   options.closeInput = false;
-  EngineRun run = RunEngine({{"xboard\n", "feature done=1"}, {"new\nforce\n", "", true}, {"e2e4\nquit\n"}}, options);
+  EngineRun run =
+      RunEngine({{"xboard\n", "feature done=1"}, {"new\nforce\n", "", true}, {"e2e4\nquit\n"}}, options);
   EXPECT_TRUE(HasLine(run.log, "::cmd:: quit"));
   EXPECT_TRUE(EngineMoves(run.output).empty());
   ExpectCleanExit(run);
@@ -205,7 +216,8 @@ TEST(ProtocolGame, ClaimsDrawOnThirdRepetition) {
   // The king's third arrival on h2 with Black's on a8 repeats the position a third time.
   std::vector<EngineStep> steps = {
       {"xboard\nnew\n" + ShortClock + "setboard k5r1/8/8/8/7p/7P/8/7K w - -\ngo\n", "move "}};
-  for (const char* black : {"a8b8", "b8a8", "a8b8", "b8a8"}) steps.push_back({ShortClock + black + "\n", "move "});
+  for (const char* black : {"a8b8", "b8a8", "a8b8", "b8a8"})
+    steps.push_back({ShortClock + black + "\n", "move "});
   steps.push_back({"quit\n"});
   EngineRun run = RunEngine(steps);
   std::vector<std::string> expected = {"h1h2", "h2h1", "h1h2", "h2h1", "h1h2"};
