@@ -212,17 +212,17 @@ TEST(ProtocolGame, EngineIsMatedAsWhite) {
 }
 
 TEST(ProtocolGame, ClaimsDrawOnThirdRepetition) {
-  // White's king has one legal move at each turn, h1-h2 and back; Black's king shuffles a8-b8.
-  // The king's third arrival on h2 with Black's on a8 repeats the position a third time.
+  // White's king has one legal move at each turn, h1-h2 and back, while Black's king shuffles
+  // a8-b8 from the set-up on. Black moves first, so it is the engine's fourth move, h2h1, that
+  // brings the set-up position back a third time.
   std::vector<EngineStep> steps = {
-      {"xboard\nnew\n" + ShortClock + "setboard k5r1/8/8/8/7p/7P/8/7K w - -\ngo\n", "move "}};
-  for (const char* black : {"a8b8", "b8a8", "a8b8", "b8a8"})
-    steps.push_back({ShortClock + black + "\n", "move "});
+      {"xboard\nnew\n" + ShortClock + "setboard k5r1/8/8/8/7p/7P/8/7K b - -\na8b8\ngo\n", "move "}};
+  for (const char* black : {"b8a8", "a8b8", "b8a8"}) steps.push_back({ShortClock + black + "\n", "move "});
   steps.push_back({"quit\n"});
   EngineRun run = RunEngine(steps);
-  std::vector<std::string> expected = {"h1h2", "h2h1", "h1h2", "h2h1", "h1h2"};
+  std::vector<std::string> expected = {"h1h2", "h2h1", "h1h2", "h2h1"};
   EXPECT_EQ(EngineMoves(run.output), expected) << run.output;
-  EXPECT_TRUE(HasRun(run.output, {"move h1h2", "1/2-1/2 {Draw: repetition or statemate}"})) << run.output;
+  EXPECT_TRUE(HasRun(run.output, {"move h2h1", "1/2-1/2 {Draw: repetition or statemate}"})) << run.output;
   EXPECT_EQ(LinesStartingWith(run.output, "1/2-1/2").size(), 1u) << run.output;
   EXPECT_TRUE(HasLine(run.log, "-M: 1/2-1/2 {Draw: repetition} (case 4)"));
   ExpectCleanExit(run);
