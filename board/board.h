@@ -247,6 +247,21 @@ inline int PopSquare(Bitboard& b) {
   return s;
 }
 
+// Puts a king that castled on the last move on its real square and clears its side's rights and
+// transit flag. Every complete generation does it for the enemy king; the game does it at once.
+inline void ResolveBlackTransit() {
+  if (Castling & BlackInTransit) {
+    BlackKingSq = (Castling & BlackCastledShort) ? 6 : 2;
+    Castling &= ResolveBlackMask;
+  }
+}
+inline void ResolveWhiteTransit() {
+  if (Castling & WhiteInTransit) {
+    WhiteKingSq = (Castling & WhiteCastledShort) ? 62 : 58;
+    Castling &= ResolveWhiteMask;
+  }
+}
+
 // ---- Set-up, make and unmake ----
 
 // Sets up the position of a FEN text (placement, side, castling, en passant). Refuses (false,

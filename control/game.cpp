@@ -33,41 +33,9 @@ inline constexpr uint32_t MinimumWaitMs = 10;
 // Entry ages are the low bits of MoveNumber, and age 0 marks book entries.
 inline constexpr uint16_t AgeMask = 511;
 
-inline constexpr int SquareG8 = 6, SquareC8 = 2, SquareG1 = 62, SquareC1 = 58;
-
 MoveEntry LegalityList[MoveListSize];
 
 uint32_t CapToClock(uint64_t budget) { return uint32_t(std::min<uint64_t>(budget, ClockMs / ClockShare)); }
-
-// MakeMove leaves a castling king on its pseudo-square; the game position holds the real one.
-void ResolveGameCastling(Move move) {
-  switch (TypeOf(move)) {
-    case BlackCastleShort:
-      BlackKingSq = SquareG8;
-      Castling &= ResolveBlackMask;
-      break;
-    case WhiteCastleShort:
-      WhiteKingSq = SquareG1;
-      Castling &= ResolveWhiteMask;
-      break;
-    case BlackCastleLong:
-      BlackKingSq = SquareC8;
-      Castling &= ResolveBlackMask;
-      break;
-    case WhiteCastleLong:
-      WhiteKingSq = SquareC1;
-      Castling &= ResolveWhiteMask;
-      break;
-  }
-}
-
-// The slot of the current position's bucket that holds it, if any.
-const HashEntry* RootEntry() {
-  const HashEntry* bucket = CurrentBucket();
-  if (HoldsPosition(bucket[0])) return &bucket[0];
-  if (HoldsPosition(bucket[1])) return &bucket[1];
-  return nullptr;
-}
 
 // Plays the engine's move and tells the interface; text receives the move's notation.
 bool PlayAndAnnounce(Move move, char* text) {
@@ -81,7 +49,7 @@ bool PlayAndAnnounce(Move move, char* text) {
 }
 
 bool PlayBookMove() {
-  const HashEntry* entry = RootEntry();
+  const HashEntry* entry = FindEntry();
   if (entry == nullptr || !IsBookEntry(*entry)) return false;
   char text[8];
   if (!PlayAndAnnounce(entry->move, text)) return false;
@@ -165,7 +133,9 @@ void SetLevel(const char* moves, const char* increment) {
 bool PlayGameMove(Move move) {
   if (move == 0 || HistoryPtr >= GameHistory + MaxGamePositions - 1) return false;
   MakeMove(move);
-  ResolveGameCastling(move);
+  // A castling king stands on its pseudo-square after MakeMove; the game position holds the real one.
+  ResolveWhiteTransit();
+  ResolveBlackTransit();
   GameEpSquare = EpSquare;
   GameCastling = Castling;
   GameWhiteKingSq = WhiteKingSq;
@@ -186,11 +156,7 @@ bool IsLegalGameMove(Move move) {
       end != nullptr && std::any_of(LegalityList, end, [move](const MoveEntry& e) { return e.move == move; });
   if (legal) {
     SaveSnapshot(CurPly);
-    MakeMove(move);
-    CurPly++;
-    legal = MoveGenerators[SideToMove](LegalityList) != nullptr;
-    CurPly--;
-    UnmakeMove(move);
+    legal = IsLegalMove(move);
   }
   CurPly = saved;
   return legal;

@@ -24,6 +24,10 @@ MoveEntry* GenerateBlackCaptures(MoveEntry* first);
 MoveEntry* GenerateWhiteEvasions(MoveEntry* first, CheckInfo* info);
 MoveEntry* GenerateBlackEvasions(MoveEntry* first, CheckInfo* info);
 
+// True when the move, made by the side to move with its snapshot saved at CurPly, leaves the
+// mover's king safe: the opponent's full generation (written at CurPly + 1) does not return null.
+bool IsLegalMove(Move move);
+
 extern const Generator MoveGenerators[2];
 extern const Generator CaptureGenerators[2];
 extern const EvasionGenerator EvasionGenerators[2];

@@ -137,17 +137,3 @@ inline MoveEntry* KingMoves(MoveEntry* e, int k, Bitboard targets, Bitboard enem
   if (targets & enemyKing) return nullptr;
   return TargetMoves(e, k, targets & enemy, targets & ~enemy, KingTakes, base, Pst(PstKing), flip);
 }
-
-// Step 9 of every generator: the king that castled last ply is put on its real square.
-inline void ResolveBlackTransit() {
-  if (Castling & BlackInTransit) {
-    BlackKingSq = (Castling & BlackCastledShort) ? 6 : 2;
-    Castling &= ResolveBlackMask;
-  }
-}
-inline void ResolveWhiteTransit() {
-  if (Castling & WhiteInTransit) {
-    WhiteKingSq = (Castling & WhiteCastledShort) ? 62 : 58;
-    Castling &= ResolveWhiteMask;
-  }
-}

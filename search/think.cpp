@@ -71,14 +71,6 @@ void TakeTableMove() {
   RootResult = MoveEntry{RootScoreOf(e), e.move};
 }
 
-// Whether the move at the root leaves the mover's king safe: the opponent cannot take it.
-bool IsLegalAtRoot(Move move) {
-  MakeMove(move);
-  bool legal = MoveGenerators[SideToMove](RootPly[1].moves) != nullptr;
-  UnmakeMove(move);
-  return legal;
-}
-
 // The first legal root move in key order, the table's move and the killers lifted first.
 Move BestLegalRootMove() {
   CurPly = RootPly;
@@ -93,7 +85,7 @@ Move BestLegalRootMove() {
     SaveSnapshot(RootPly);
     for (MoveEntry* cur = RootPly->moves; cur < RootPly->end && !found; cur++) {
       SelectBest(cur, RootPly->end);
-      if (IsLegalAtRoot(cur->move)) found = cur->move;
+      if (IsLegalMove(cur->move)) found = cur->move;
     }
   }
   CurPly = PlyStack;

@@ -37,13 +37,6 @@ Move FindMove(const std::string& text) {
   return 0;
 }
 
-// After a move, the opponent's generator refuses a position in which the mover's king (or its
-// castling path) can be captured.
-bool LeftKingCapturable() {
-  MoveEntry list[MoveListSize];
-  return MoveGenerators[SideToMove](list) == nullptr;
-}
-
 void Play(Move move) {
   SaveSnapshot(CurPly);
   MakeMove(move);
@@ -67,12 +60,11 @@ bool ParseLine(const std::string& text, const char* fileName, int lineNumber, Bo
   while (!fault && words >> word) {
     if (int(line.size()) == MaxBookLine) {
       fault = "too many moves for one book line at";
-    } else if (Move move = FindMove(word); move == 0) {
+    } else if (Move move = FindMove(word); move == 0 || (SaveSnapshot(CurPly), !IsLegalMove(move))) {
       fault = "illegal move";
     } else {
       Play(move);
       line.push_back(move);
-      if (LeftKingCapturable()) fault = "illegal move";
     }
   }
   TakeBack(line);
