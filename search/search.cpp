@@ -81,13 +81,10 @@ inline int EndWithoutMove(PlyRecord* ply, int storeDepth, int score) {
 }
 
 // Whether the side to move is in check, from the move that led here; right after a set-up
-// there is none, and the opponent's generator tells whether it could take the king.
+// there is none, and the move 0 makes check detection look at every line into the king.
 bool InCheckHere(PlyRecord* ply) {
-  if (HistoryPtr > GameHistory) return DetectCheck(&ply->checkInfo, HistoryPtr[-1].move) != 0;
-  SideToMove ^= 1;
-  bool attacked = MoveGenerators[SideToMove]((ply + 1)->moves) == nullptr;
-  SideToMove ^= 1;
-  return attacked;
+  Move last = HistoryPtr > GameHistory ? HistoryPtr[-1].move : 0;
+  return DetectCheck(&ply->checkInfo, last) != 0;
 }
 
 }  // namespace
