@@ -264,6 +264,9 @@ inline void ResolveWhiteTransit() {
 
 // ---- Set-up, make and unmake ----
 
+// The standard starting position, as "new" sets it up.
+inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
 // Sets up the position of a FEN text (placement, side, castling, en passant). Refuses (false,
 // previous position kept) malformed text and positions the engine cannot play: a side without
 // exactly one king, a pawn on the first or last rank, or the side not to move in check. On

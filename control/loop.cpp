@@ -13,7 +13,6 @@
 
 namespace {
 
-inline constexpr const char* StartPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 inline constexpr size_t MaxWordLength = 255;
 inline constexpr size_t MaxSetupLength = 1023;  // far beyond any FEN; the rest is read and dropped
 
@@ -87,7 +86,7 @@ void Go() {
 
 void New() {
   StopEngine();
-  SetBoard(StartPosition, true);
+  SetBoard(StartFen, true);
   EngineState = Waiting;
 }
 
@@ -170,7 +169,7 @@ bool Initialise() {
   InitTables();
   ClearTT();
   // A playable position before the interface sends one, so that an early move or "go" is safe.
-  SetBoard(StartPosition, false);
+  SetBoard(StartFen, false);
   std::fputs("feature done=1\n", stdout);
   return true;
 }

@@ -9,14 +9,13 @@
 #include "board/board.h"
 #include "control/control.h"
 #include "movegen/movegen.h"
+#include "tests/movegen_helpers.h"
 
 namespace {
 
-int Sq(const char* name) { return (name[0] - 'a') + 8 * ('8' - name[1]); }
-
 Bitboard Squares(std::initializer_list<const char*> names) {
   Bitboard b = 0;
-  for (const char* n : names) b |= 0x8000000000000000ull >> Sq(n);
+  for (const char* n : names) b |= 0x8000000000000000ull >> SquareOf(n);
   return b;
 }
 
@@ -43,17 +42,17 @@ TEST_F(BoardTest, TableEdgeCases) {
   EXPECT_EQ(KingAttacks[63], Squares({"g1", "h2", "g2"}));
   EXPECT_EQ(KingAttacks[65], KingAttacks[62]);
   EXPECT_EQ(KingAttacks[66], KingAttacks[2]);
-  EXPECT_EQ(std::popcount(RookReach[Sq("e4")]), 14);
-  EXPECT_EQ(RookReach[Sq("e4")], (0x0808080808080808ull | 0x00000000FF000000ull) & ~Squares({"e4"}));
-  EXPECT_EQ(std::popcount(BishopReach[Sq("e4")]), 13);
+  EXPECT_EQ(std::popcount(RookReach[SquareOf("e4")]), 14);
+  EXPECT_EQ(RookReach[SquareOf("e4")], (0x0808080808080808ull | 0x00000000FF000000ull) & ~Squares({"e4"}));
+  EXPECT_EQ(std::popcount(BishopReach[SquareOf("e4")]), 13);
   EXPECT_EQ(RankAttacks[0][0xFF], Squares({"b8"}));
   EXPECT_EQ(RankAttacks[0][0x80], 0x7F00000000000000ull);
   for (int f = 0; f < 8; f++) {
     EXPECT_EQ(PassedMaskWhite[f], 0u);
     EXPECT_EQ(PassedMaskBlack[56 + f], 0u);
   }
-  EXPECT_EQ(PassedMaskWhite[Sq("e2")] & Squares({"d7", "e3", "f8", "e2", "c7"}), Squares({"d7", "e3", "f8"}));
-  EXPECT_EQ(EpR90[19], MaskR90[Sq("d6")] | MaskR90[Sq("d5")]);
+  EXPECT_EQ(PassedMaskWhite[SquareOf("e2")] & Squares({"d7", "e3", "f8", "e2", "c7"}), Squares({"d7", "e3", "f8"}));
+  EXPECT_EQ(EpR90[19], MaskR90[SquareOf("d6")] | MaskR90[SquareOf("d5")]);
   for (int s = 0; s < 16; s++) EXPECT_EQ(EpR90[s], 0u);
   EXPECT_EQ(SquareMask[0], 0x8000000000000000ull);
   EXPECT_EQ(SquareMask[63], 1u);
@@ -65,16 +64,16 @@ TEST_F(BoardTest, PieceSquareTablesFollowMaterial) {
   // Initial material uses the first table of every kind; 70 the second; 14 the endgame king and
   // pawn; material above 127 (many promotions) stays with the first band.
   const int16_t* k78 = PstByMaterial[PstKing][78];
-  EXPECT_EQ(k78[Sq("g1")], 12);
-  EXPECT_EQ(k78[PseudoWhiteShort], k78[Sq("g1")]);
-  EXPECT_EQ(PstByMaterial[PstPawn][78][Sq("d2")], -9);
-  EXPECT_EQ(PstByMaterial[PstPawn][70][Sq("a7")], 19);
-  EXPECT_EQ(PstByMaterial[PstKing][70][Sq("a8")], 4);
-  EXPECT_EQ(PstByMaterial[PstKnight][70][Sq("a1")], -15);
-  EXPECT_EQ(PstByMaterial[PstKing][14][Sq("a1")], -16);
-  EXPECT_EQ(PstByMaterial[PstKing][14][Sq("d4")], 8);
-  EXPECT_EQ(PstByMaterial[PstKing][20][Sq("e5")], 4);
-  EXPECT_EQ(PstByMaterial[PstPawn][14][Sq("a7")], 42);
+  EXPECT_EQ(k78[SquareOf("g1")], 12);
+  EXPECT_EQ(k78[PseudoWhiteShort], k78[SquareOf("g1")]);
+  EXPECT_EQ(PstByMaterial[PstPawn][78][SquareOf("d2")], -9);
+  EXPECT_EQ(PstByMaterial[PstPawn][70][SquareOf("a7")], 19);
+  EXPECT_EQ(PstByMaterial[PstKing][70][SquareOf("a8")], 4);
+  EXPECT_EQ(PstByMaterial[PstKnight][70][SquareOf("a1")], -15);
+  EXPECT_EQ(PstByMaterial[PstKing][14][SquareOf("a1")], -16);
+  EXPECT_EQ(PstByMaterial[PstKing][14][SquareOf("d4")], 8);
+  EXPECT_EQ(PstByMaterial[PstKing][20][SquareOf("e5")], 4);
+  EXPECT_EQ(PstByMaterial[PstPawn][14][SquareOf("a7")], 42);
   EXPECT_EQ(PstByMaterial[PstQueen][200], PstByMaterial[PstQueen][71]);
   EXPECT_EQ(PstByMaterial[PstPawn][255], PstByMaterial[PstPawn][78]);
 }
@@ -96,9 +95,9 @@ TEST_F(BoardTest, RotationsMatchTheLayoutsSquareBySquare) {
     EXPECT_EQ(RotateA1H8(SquareMask[s]), 1ull << (63 - a1h8[s])) << s;
     EXPECT_EQ(RotateA8H1(SquareMask[s]), 1ull << (63 - a8h1[s])) << s;
   }
-  EXPECT_EQ(RotateR90(SquareMask[Sq("e1")]), 1ull << 32);
-  EXPECT_EQ(RotateA1H8(SquareMask[Sq("a1")]), 1ull << 35);
-  EXPECT_EQ(RotateA8H1(SquareMask[Sq("a1")]), 1ull);
+  EXPECT_EQ(RotateR90(SquareMask[SquareOf("e1")]), 1ull << 32);
+  EXPECT_EQ(RotateA1H8(SquareMask[SquareOf("a1")]), 1ull << 35);
+  EXPECT_EQ(RotateA8H1(SquareMask[SquareOf("a1")]), 1ull);
   EXPECT_EQ(RotateR90(~0ull), ~0ull);
   EXPECT_EQ(RotateA1H8(0), 0u);
 }
@@ -121,9 +120,9 @@ TEST_F(BoardTest, SlideLookupsEqualTracedRays) {
     }
   }
   // The slider's own bit does not matter.
-  EXPECT_EQ(DiagA1H8Attacks[Sq("h8")][3], Squares({"g7"}));
-  EXPECT_EQ(DiagA1H8Attacks[Sq("h8")][1], Squares({"g7", "f6", "e5", "d4", "c3", "b2", "a1"}));
-  EXPECT_EQ(DiagA8H1Attacks[Sq("a8")][0xC0], Squares({"b7"}));
+  EXPECT_EQ(DiagA1H8Attacks[SquareOf("h8")][3], Squares({"g7"}));
+  EXPECT_EQ(DiagA1H8Attacks[SquareOf("h8")][1], Squares({"g7", "f6", "e5", "d4", "c3", "b2", "a1"}));
+  EXPECT_EQ(DiagA8H1Attacks[SquareOf("a8")][0xC0], Squares({"b7"}));
 }
 
 TEST_F(BoardTest, ZobristKeysAreDistinctAndNonZero) {
@@ -136,7 +135,6 @@ TEST_F(BoardTest, ZobristKeysAreDistinctAndNonZero) {
   EXPECT_EQ(keys.size(), 13u * 64u);
 }
 
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 TEST_F(BoardTest, SetUpOfTheStartingPosition) {
   ASSERT_TRUE(SetBoard(StartFen, false));
@@ -165,8 +163,8 @@ struct EpCase {
 
 TEST_F(BoardTest, EnPassantFieldCountsOnlyAfterADoubleStep) {
   const EpCase cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", Sq("e3")},
-      {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", Sq("f6")},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", SquareOf("e3")},
+      {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", SquareOf("f6")},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", 0},   // wrong side to move
       {"rnbqkbnr/pppppppp/8/8/8/4P3/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0},   // e3 occupied, no pawn on e4
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPPNPPP/RNBQKB1R b KQkq e3 0 1", 0},   // e2 not empty
@@ -255,7 +253,7 @@ TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
   Move e2e4 = TextToMove("e2e4");
   SaveSnapshot(CurPly);
   MakeMove(e2e4);
-  EXPECT_EQ(EpSquare, Sq("e3"));
+  EXPECT_EQ(EpSquare, SquareOf("e3"));
   EXPECT_EQ(HashKey, ComposeHashKey(0));
   EXPECT_EQ(HistoryPtr->IrreversibleCount, 0) << "a pawn move resets the fifty-move counter";
   UnmakeMove(e2e4);
@@ -268,12 +266,12 @@ TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
   SaveSnapshot(CurPly);
   MakeMove(WhiteShortWord);
   EXPECT_EQ(WhiteKingSq, PseudoWhiteShort);
-  EXPECT_EQ(Board[Sq("f1")], 7);
-  EXPECT_EQ(Board[Sq("h1")], 0);
+  EXPECT_EQ(Board[SquareOf("f1")], 7);
+  EXPECT_EQ(Board[SquareOf("h1")], 0);
   EXPECT_EQ(Castling, (0x1B & ~CastleWQ) | 0x045);
   EXPECT_EQ(HashKey, ComposeHashKey(CastleWQ));
-  EXPECT_TRUE(WhitePieces & SquareMask[Sq("g1")]);
-  EXPECT_FALSE(WhitePieces & SquareMask[Sq("e1")]);
+  EXPECT_TRUE(WhitePieces & SquareMask[SquareOf("g1")]);
+  EXPECT_FALSE(WhitePieces & SquareMask[SquareOf("e1")]);
   EXPECT_TRUE(PositionIsConsistent());
   UnmakeMove(WhiteShortWord);
   EXPECT_EQ(std::memcmp(&Pos, &before, sizeof Pos), 0);
@@ -294,7 +292,7 @@ TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
   before = Pos;
   Move kxf2 = TextToMove("e1f2");
   Play({"e1f2"});
-  EXPECT_EQ(Board[Sq("f2")], 0);
+  EXPECT_EQ(Board[SquareOf("f2")], 0);
   EXPECT_TRUE(PositionIsConsistent());
   CurPly--;
   UnmakeMove(kxf2);
@@ -306,7 +304,7 @@ TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
   Move ep = TextToMove("e5d6");
   ASSERT_EQ(TypeOf(ep), EnPassant);
   Play({"e5d6"});
-  EXPECT_EQ(Board[Sq("d5")], 0);
+  EXPECT_EQ(Board[SquareOf("d5")], 0);
   EXPECT_EQ(Material, 12);
   EXPECT_TRUE(PositionIsConsistent());
   CurPly--;
@@ -315,7 +313,7 @@ TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
   Play({"g7h8q"});
   EXPECT_EQ(CurPly[-1].materialDelta, 8 - 5);
   EXPECT_EQ(Castling, CastleBQ);
-  EXPECT_EQ(Board[Sq("h8")], 9);
+  EXPECT_EQ(Board[SquareOf("h8")], 9);
   EXPECT_TRUE(PositionIsConsistent());
 }
 
@@ -326,29 +324,29 @@ TEST_F(BoardTest, MoveNotation) {
     const char* text;
     Move move;
   } cases[] = {
-      {"e7e8q", MakeMoveWord(Sq("e7"), Sq("e8"), PromoQueen)},  // the king on e8 is not on the board array
-      {"e7d8n", MakeMoveWord(Sq("e7"), Sq("d8"), PromoKnight)},
-      {"e7e8x", MakeMoveWord(Sq("e7"), Sq("e8"), Quiet)},
-      {"e5d6", MakeMoveWord(Sq("e5"), Sq("d6"), EnPassant)},
-      {"c3d5", MakeMoveWord(Sq("c3"), Sq("d5"), Capture)},
-      {"c3e4", MakeMoveWord(Sq("c3"), Sq("e4"), Quiet)},
+      {"e7e8q", MakeMoveWord(SquareOf("e7"), SquareOf("e8"), PromoQueen)},  // the king on e8 is not on the board array
+      {"e7d8n", MakeMoveWord(SquareOf("e7"), SquareOf("d8"), PromoKnight)},
+      {"e7e8x", MakeMoveWord(SquareOf("e7"), SquareOf("e8"), Quiet)},
+      {"e5d6", MakeMoveWord(SquareOf("e5"), SquareOf("d6"), EnPassant)},
+      {"c3d5", MakeMoveWord(SquareOf("c3"), SquareOf("d5"), Capture)},
+      {"c3e4", MakeMoveWord(SquareOf("c3"), SquareOf("e4"), Quiet)},
       {"e1g1", WhiteShortWord},
       {"e1c1", WhiteLongWord},
       {"e8g8", BlackShortWord},
-      {"a1a8", MakeMoveWord(Sq("a1"), Sq("a8"), Capture)},
+      {"a1a8", MakeMoveWord(SquareOf("a1"), SquareOf("a8"), Capture)},
       {"quit", 0},
       {"1-0", 0},
       {"e2", 0},
       {"i2i4", 0},
   };
   for (auto& c : cases) EXPECT_EQ(TextToMove(c.text), c.move) << c.text;
-  EXPECT_STREQ((MoveToText(buf, MakeMoveWord(Sq("e7"), Sq("e8"), CapturePromoQueen)), buf), "e7e8q");
+  EXPECT_STREQ((MoveToText(buf, MakeMoveWord(SquareOf("e7"), SquareOf("e8"), CapturePromoQueen)), buf), "e7e8q");
   EXPECT_STREQ((MoveToText(buf, WhiteLongWord | 0), buf), "e1c1");
   EXPECT_STREQ((MoveToText(buf, Move((BlackCastleShort << 12) | 5)), buf), "e8g8");
-  char* end = MoveToText(buf, MakeMoveWord(Sq("b1"), Sq("c3"), Quiet));
+  char* end = MoveToText(buf, MakeMoveWord(SquareOf("b1"), SquareOf("c3"), Quiet));
   EXPECT_EQ(end - buf, 4);
   ASSERT_TRUE(SetBoard("4k3/8/8/8/8/8/8/4K2R w - -", false));
-  EXPECT_EQ(TextToMove("e1g1"), MakeMoveWord(Sq("e1"), Sq("g1"), Quiet)) << "no right, no castling";
+  EXPECT_EQ(TextToMove("e1g1"), MakeMoveWord(SquareOf("e1"), SquareOf("g1"), Quiet)) << "no right, no castling";
 }
 
 TEST_F(BoardTest, PositionText) {

@@ -19,7 +19,6 @@
 
 namespace {
 
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 const char* const StartBlackToMove = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -";
 const char* const AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -";
 
@@ -81,11 +80,6 @@ Move BookMove(const std::vector<Move>& path) {
     UnmakeMove(*m);
   }
   return move;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Tables built once, the ply stack where the engine keeps it, and a fresh directory per test.
@@ -258,15 +252,6 @@ TEST_F(BookBuilder, RefusesBadTextAndLeavesNoBook) {
 }
 
 // ---- Games: the engine binary with a book of our own in its run directory ----
-
-const std::string ShortClock = "level 40 0:05 0\ntime 500\notim 500\n";
-
-std::vector<std::string> EngineMoves(const std::string& output) {
-  std::vector<std::string> moves;
-  for (const std::string& line : SplitLines(output))
-    if (line.rfind("move ", 0) == 0) moves.push_back(line.substr(5));
-  return moves;
-}
 
 // A search logs the position it starts from; a book move logs nothing of the kind.
 bool Searched(const std::string& log) { return log.find("-FEN:") != std::string::npos; }

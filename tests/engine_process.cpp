@@ -37,13 +37,6 @@ void WriteFile(const std::string& path, const std::string& contents) {
   file << contents;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 bool Spawn(Child& child, const std::string& directory) {
   int toEngine[2], fromEngine[2];
   if (pipe(toEngine) != 0) return false;
@@ -154,6 +147,20 @@ std::vector<std::string> SplitLines(const std::string& text) {
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> EngineMoves(const std::string& output) {
+  std::vector<std::string> moves;
+  for (const std::string& line : SplitLines(output))
+    if (line.rfind("move ", 0) == 0) moves.push_back(line.substr(5));
+  return moves;
 }
 
 bool HasLine(const std::string& text, const std::string& line) {

@@ -45,3 +45,10 @@ EngineRun RunEngine(const std::vector<EngineStep>& steps, const EngineOptions& o
 std::vector<std::string> SplitLines(const std::string& text);
 // True when the text holds a line equal to `line`.
 bool HasLine(const std::string& text, const std::string& line);
+// The engine's moves in its output, in order, without the "move " in front.
+std::vector<std::string> EngineMoves(const std::string& output);
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// A clock for game tests: 100 ms a move, enough for a few iterations.
+inline const std::string ShortClock = "level 40 0:05 0\ntime 500\notim 500\n";

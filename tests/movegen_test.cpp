@@ -24,10 +24,9 @@ std::vector<std::string> Texts(const MoveEntry* first, const MoveEntry* end) {
   return out;
 }
 
-const char* const StartPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST_F(GenerateTest, InitialPositionListsInScanOrderWithPieceSquareKeys) {
-  SetUpGame(StartPosition);
+  SetUpGame(StartFen);
   MoveEntry* end = GenerateWhiteMoves(CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> expected = {
@@ -37,7 +36,7 @@ TEST_F(GenerateTest, InitialPositionListsInScanOrderWithPieceSquareKeys) {
   EXPECT_EQ(Listing(CurPly->moves, end), expected);
 
   // Black reads the tables at 63 - square, mirroring files too: f7f6 scores like c2c3.
-  SetUpGame(StartPosition, {"e2e4"});
+  SetUpGame(StartFen, {"e2e4"});
   end = GenerateBlackMoves(CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> order = {"g8h6", "g8f6", "b8c6", "b8a6", "h7h5", "g7g5", "f7f5",
@@ -49,7 +48,7 @@ TEST_F(GenerateTest, InitialPositionListsInScanOrderWithPieceSquareKeys) {
 }
 
 TEST_F(GenerateTest, EnPassantOpensTheListAfterE4D5E5F5) {
-  SetUpGame(StartPosition, {"e2e4", "d7d5", "e4e5", "f7f5"});
+  SetUpGame(StartFen, {"e2e4", "d7d5", "e4e5", "f7f5"});
   MoveEntry* end = GenerateWhiteMoves(CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> expected = {

@@ -117,8 +117,6 @@ TEST_P(PerftFile, CountsOfThePositionAndItsColourTwin) {
 
 INSTANTIATE_TEST_SUITE_P(SharedFile, PerftFile, ::testing::ValuesIn(ReadPerftFile()));
 
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 TEST(PerftTool, PrintsEveryLegalRootMoveAndTheTotal) {
   const PerftLine kiwipete = ReadPerftFile().at(1);
   ToolRun run = RunPerftTool({kiwipete.fen, "2"});

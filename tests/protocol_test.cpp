@@ -11,9 +11,6 @@
 namespace {
 
 const std::string Handshake = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n";
-// 100 ms a move: short enough for fast tests, long enough to complete a few iterations.
-const std::string ShortClock = "level 40 0:05 0\ntime 500\notim 500\n";
-const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
   std::vector<std::string> found;
@@ -26,13 +23,6 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 bool HasRun(const std::string& text, const std::vector<std::string>& run) {
   std::vector<std::string> lines = SplitLines(text);
   return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
-}
-
-// The engine's moves, in order, without the "move " in front.
-std::vector<std::string> EngineMoves(const std::string& output) {
-  std::vector<std::string> moves;
-  for (const std::string& line : LinesStartingWith(output, "move ")) moves.push_back(line.substr(5));
-  return moves;
 }
 
 // Whether `reply` is legal after `moves` from `fen`, judged by the library in this process.

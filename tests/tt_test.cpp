@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 constexpr Move E2E4 = MakeMoveWord(52, 36, Quiet);
 constexpr Move E7E5 = MakeMoveWord(12, 28, Quiet);
 constexpr Move G1F3 = MakeMoveWord(62, 45, Quiet);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 using BookLine = std::vector<Move>;
 
