@@ -4,6 +4,7 @@
 // Every term is summed as White minus Black. Each colour's terms live in its own function, the
 // two written line for line so that a diff between them shows only the colour changes; Black's
 // functions return Black's points as positive numbers and Evaluate subtracts them.
+#include <algorithm>
 #include <bit>
 
 #include "eval/eval.h"
@@ -158,6 +159,7 @@ int Evaluate() {
   if (m > ShieldMaterial) sum += WhiteShield() - BlackShield();
   sum += WhitePawnTerms(PstByMaterial[PstPawn][m]) - BlackPawnTerms(PstByMaterial[PstPawn][m]);
   sum += WhitePieceTerms(m) - BlackPieceTerms(m);
-  int16_t score = int16_t(sum);
-  return SideToMove == White ? score : int16_t(-score);
+  // Promoted material can push the sum past the illegal-position marker and the mate scores.
+  int score = std::clamp(sum, -EvalLimit, EvalLimit);
+  return SideToMove == White ? score : -score;
 }

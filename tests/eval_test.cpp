@@ -147,4 +147,10 @@ TEST_F(EvalTest, ColourReflectionScoresTheSame) {
   }
 }
 
+// Nine promoted queens and every other piece: the sum would pass the illegal-position marker.
+TEST_F(EvalTest, HeavyPromotedMaterialStaysBelowTheMateScores) {
+  EXPECT_EQ(EvalOf("QQQ5/QQQ5/QQQ5/8/7k/8/8/BBNNRR1K w - -"), EvalLimit);
+  EXPECT_EQ(EvalOf("QQQ5/QQQ5/QQQ5/8/7k/8/8/BBNNRR1K b - -"), -EvalLimit);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Perft: the counts of ../shared/perft.txt through tovrel-perft, for every position and its
+// Perft: the reference counts of tests/data/perft.txt through tovrel-perft, for every position and its
 // colour-flipped twin; the tool's output and its refusals; and, at every node of a small tree
 // of every position, the properties of make/unmake, the three generators and check detection.
 #include <sys/wait.h>
@@ -38,7 +38,7 @@ void PrintTo(const PerftLine& line, std::ostream* out) { *out << line.fen; }
 
 std::vector<PerftLine> ReadPerftFile() {
   std::vector<PerftLine> lines;
-  std::ifstream in(TOVREL_SHARED_DIR "/perft.txt");
+  std::ifstream in(TOVREL_SOURCE_DIR "/tests/data/perft.txt");
   for (std::string text; std::getline(in, text);) {
     if (text.empty() || text[0] == '#') continue;
     std::istringstream fields(text);
@@ -115,7 +115,10 @@ TEST_P(PerftFile, CountsOfThePositionAndItsColourTwin) {
   EXPECT_EQ(ToolTotal(FlipFen(line.fen), depth), line.counts[depth - 1]) << FlipFen(line.fen) << " depth " << depth;
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedFile, PerftFile, ::testing::ValuesIn(ReadPerftFile()));
+INSTANTIATE_TEST_SUITE_P(ReferenceFile, PerftFile, ::testing::ValuesIn(ReadPerftFile()));
+
+// A missing file would instantiate no position at all and pass silently.
+TEST(PerftReference, CountsAreInTheRepository) { EXPECT_GE(ReadPerftFile().size(), 20u); }
 
 TEST(PerftTool, PrintsEveryLegalRootMoveAndTheTotal) {
   const PerftLine kiwipete = ReadPerftFile().at(1);
@@ -332,6 +335,6 @@ TEST_P(PerftTree, EveryNodeKeepsTheInvariants) {
   EXPECT_EQ(Walk(int(depth), 0), line.counts[depth - 1]) << "depth " << depth;
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedFile, PerftTree, ::testing::ValuesIn(ReadPerftFile()));
+INSTANTIATE_TEST_SUITE_P(ReferenceFile, PerftTree, ::testing::ValuesIn(ReadPerftFile()));
 
 }  // namespace
