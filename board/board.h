@@ -262,6 +262,14 @@ inline void ResolveWhiteTransit() {
   }
 }
 
+// Drops the en-passant square and its key.
+inline void ClearEpSquare() {
+  if (EpSquare) {
+    HashKey ^= ZobristKeys[0][EpSquare];
+    EpSquare = 0;
+  }
+}
+
 // ---- Set-up, make and unmake ----
 
 // The standard starting position, as "new" sets it up.

@@ -1,7 +1,8 @@
 // Opening book loader: reads Tovrel.book into the transposition table.
 //
-// Every line is replayed from the starting position with the engine's own generator, so a book
-// written for another move encoding fails at its first move instead of storing garbage. One line,
+// Every line is replayed from the starting position, each move checked to be the engine's own
+// legal move word, so a book written for another move encoding or holding an illegal move fails
+// instead of storing garbage. One line,
 // chosen at random per load, is replayed after all the others: where lines share a position its
 // move overwrites theirs, which makes it the main line of this game.
 #include "book/book.h"
@@ -57,15 +58,6 @@ RecordRead ReadRecord(std::ifstream& file, BookLine& line) {
   return RecordRead::Complete;
 }
 
-bool IsGenerated(Move move) {
-  MoveEntry list[MoveListSize];
-  MoveEntry* end = MoveGenerators[SideToMove](list);
-  if (end == nullptr) return false;
-  for (MoveEntry* e = list; e != end; ++e)
-    if (e->move == move) return true;
-  return false;
-}
-
 // Depth, bound and score stay as they were: age 0 with a move is what marks the book entry.
 void StoreBookEntry(Move move) {
   HashEntry& slot = CurrentBucket()[0];
@@ -106,7 +98,7 @@ bool ReplayBookLine(const Move* moves, int length) {
   // Every move takes a ply record; a longer line would run past the ply stack.
   if (length > MaxBookLine) return false;
   int made = 0;
-  while (made < length && IsGenerated(moves[made])) {
+  while (made < length && FindLegalMove(moves[made]) == moves[made]) {
     SaveSnapshot(CurPly);
     MakeMove(moves[made++]);
     ++CurPly;

@@ -48,6 +48,9 @@ extern std::atomic<uint8_t> FailLowFlag;
 void StopEngine();
 void StartEngine();
 void EndThinking();
+// Releases the engine thread from its park inside ThinkHandler and waits until it has parked for
+// the current state, so that a command read next never finds it on its way between the two.
+void ReleaseEngine();
 // Creates the signals and starts the engine thread; JoinEngineThread waits for it to end.
 void CreateEngineThread();
 void JoinEngineThread();
@@ -73,8 +76,6 @@ void SetLevel(const char* moves, const char* increment);
 
 // Plays a game move on the board and the game snapshot; false for 0 or when the game is too long.
 bool PlayGameMove(Move move);
-// True when the move is legal in the game position.
-bool IsLegalGameMove(Move move);
 void EngineMove();
 
 bool Initialise();
@@ -83,5 +84,8 @@ int CommandLoop();
 // ---- Notation ----
 
 char* MoveToText(char* buffer, Move move);
+// True when the text begins with two squares in coordinate notation: the shape of a move.
+bool IsMoveText(const char* text);
+// The legal move of the side to move that the text names (e2e4, e7e8q, e1g1), or 0.
 Move TextToMove(const char* text);
 void PositionText(char* buffer);

@@ -99,6 +99,11 @@ void StartEngine() {
   WaitSignal(StartedSignal, NoTimeLimit);
 }
 
+void ReleaseEngine() {
+  StartEngine();
+  WaitSignal(StoppedSignal, NoTimeLimit);
+}
+
 void EndThinking() {
   EngineState = Idle;  // Think now ends after the iteration it is in
   uint32_t extraMs = ExtraTimeMs();

@@ -33,8 +33,6 @@ inline constexpr uint32_t MinimumWaitMs = 10;
 // Entry ages are the low bits of MoveNumber, and age 0 marks book entries.
 inline constexpr uint16_t AgeMask = 511;
 
-MoveEntry LegalityList[MoveListSize];
-
 uint32_t CapToClock(uint64_t budget) { return uint32_t(std::min<uint64_t>(budget, ClockMs / ClockShare)); }
 
 // Plays the engine's move and tells the interface; text receives the move's notation.
@@ -71,32 +69,36 @@ void Search() {
   EndThinking();
 }
 
-void PlaySearchedMove(Move move, int score) {
-  if (move != 0) {
-    char text[8];
-    if (!PlayAndAnnounce(move, text)) return;
-    LogLine("move ", text);
-    if (IsDraw(2)) {
+// Plays the search's move and claims a draw when due; true when a move was played.
+bool PlaySearchedMove(Move move, int score) {
+  if (move == 0) {
+    if (score == 0) {
       std::fputs("1/2-1/2 {Draw: repetition or statemate}\n", stdout);
-      LogLine("-M: 1/2-1/2 {Draw: repetition} (case 4)");
+      LogLine("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
     }
-  } else if (score == 0) {
-    std::fputs("1/2-1/2 {Draw: repetition or statemate}\n", stdout);
-    LogLine("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
+    return false;
   }
+  char text[8];
+  if (!PlayAndAnnounce(move, text)) return false;
+  LogLine("move ", text);
+  if (IsDraw(2)) {
+    std::fputs("1/2-1/2 {Draw: repetition or statemate}\n", stdout);
+    LogLine("-M: 1/2-1/2 {Draw: repetition} (case 4)");
+  }
+  return true;
 }
 
-// A mate found within the horizon: the engine claims the game when it is mated now or mates with
-// this move; a mate further ahead claims nothing. Without a move the engine is mated now even when
-// the score, read from an earlier search's table entry, counts the plies from that search's root.
-void ClaimMate(uint32_t engineSide, Move move, int score) {
-  if (!MateFlag) return;
-  LogLine("-M: mate? ", score);
-  if (score <= -MateScore || (move == 0 && score < 0)) {
+// The engine claims the game when it is mated now or when its move has mated. A move that mates
+// is seen on the board: its score may come from an earlier search's table entry, which counts the
+// plies from that search's root. Without a move the engine is mated now when the search found a
+// mate against it, whatever the ply count of the score.
+void ClaimMate(uint32_t engineSide, Move move, bool played, int score) {
+  if (MateFlag) LogLine("-M: mate? ", score);
+  if (move == 0 && MateFlag && score < 0) {
     const char* text = engineSide == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
     std::fputs(text, stdout);
     LogLine("-M: ", text);
-  } else if (score >= MateScore - 1) {
+  } else if (played && InCheck() && !HasLegalMove()) {
     const char* text = engineSide == White ? "1-0 {Tovrel mates 1}" : "0-1 {Tovrel mates 1}";
     std::printf("%s\n", text);
     LogLine("-M: ", text, score);
@@ -146,31 +148,15 @@ bool PlayGameMove(Move move) {
   return true;
 }
 
-// Generated and not leaving the mover's king to be captured. Works on record 1 of the ply stack,
-// which only the search uses, and leaves the position as it found it.
-bool IsLegalGameMove(Move move) {
-  PlyRecord* saved = CurPly;
-  CurPly = &PlyStack[1];
-  MoveEntry* end = MoveGenerators[SideToMove](LegalityList);
-  bool legal =
-      end != nullptr && std::any_of(LegalityList, end, [move](const MoveEntry& e) { return e.move == move; });
-  if (legal) {
-    SaveSnapshot(CurPly);
-    legal = IsLegalMove(move);
-  }
-  CurPly = saved;
-  return legal;
-}
-
 void EngineMove() {
   if (PlayBookMove()) return;
   uint32_t engineSide = GameSide;
   Search();
   int score = RootResult.key;
   Move move = RootResult.move;
-  PlaySearchedMove(move, score);
-  ClaimMate(engineSide, move, score);
+  bool played = PlaySearchedMove(move, score);
+  ClaimMate(engineSide, move, played, score);
   if ((++MoveNumber & AgeMask) == 0) ++MoveNumber;
   EngineState = Waiting;
-  StartEngine();
+  ReleaseEngine();
 }

@@ -16,7 +16,7 @@ namespace {
 inline constexpr size_t MaxWordLength = 255;
 inline constexpr size_t MaxSetupLength = 1023;  // far beyond any FEN; the rest is read and dropped
 
-// A word read ahead by "time" that turned out to be the next command, and its full length.
+// A word read ahead as an argument that turned out to be the next command, and its full length.
 std::string PendingWord;
 size_t PendingLength = 0;
 
@@ -56,27 +56,47 @@ int NumberOf(const std::string& word) {
   return int(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
+// A number as "%d" reads it: an optional sign, then a digit.
+bool IsNumber(const std::string& word) {
+  size_t digit = word[0] == '-' || word[0] == '+' ? 1 : 0;
+  return digit < word.size() && std::isdigit(static_cast<unsigned char>(word[digit]));
+}
+
+// Reads a command's argument: true for a number; any other word is kept to run as the next
+// command, so that a result comment such as "{Black wins on time}" never swallows a command.
+bool ReadNumber(std::string& word) {
+  size_t length = ReadWord(word);
+  if (length != 0 && IsNumber(word)) return true;
+  PendingWord = word;
+  PendingLength = length;
+  return false;
+}
+
 // "time T" and the "otim O" that follows it; a word other than otim after T is kept as the next
 // command, so that a move is never swallowed.
 void Time() {
   std::string word;
-  ReadWord(word);
+  if (!ReadNumber(word)) return;
   MoveBudgetMs = BudgetForClock(NumberOf(word));
   size_t length = ReadWord(word);
   if (StartsWith(word, "otim")) {
-    ReadWord(word);
+    ReadNumber(word);
   } else {
     PendingWord = word;
     PendingLength = length;
   }
 }
 
+// "level M B I": moves per control, base time (unused: "time" carries the clock), increment.
+// Reading stops at the first word that is not a number; what is missing counts as 0.
 void Level() {
-  std::string moves, base, increment;
-  ReadWord(moves);
-  ReadWord(base);  // the base time does not enter the budget; "time" carries the clock
-  ReadWord(increment);
-  SetLevel(moves.c_str(), increment.c_str());
+  std::string words[3];
+  for (std::string& word : words)
+    if (!ReadNumber(word)) {
+      word.clear();
+      break;
+    }
+  SetLevel(words[0].c_str(), words[2].c_str());
 }
 
 void Go() {
@@ -106,15 +126,16 @@ void Quit() {
   JoinEngineThread();
 }
 
-void WhiteToMove() {
+// "white" and "black". An en-passant square belongs to the side that was to move: the other side's
+// generator would take it for a capture of an empty square.
+void SetSideToMove(uint32_t side) {
   StopEngine();
-  SideToMove = White;
+  if (side != SideToMove) ClearEpSquare();
+  SideToMove = side;
 }
 
-void BlackToMove() {
-  StopEngine();
-  SideToMove = Black;
-}
+void WhiteToMove() { SetSideToMove(White); }
+void BlackToMove() { SetSideToMove(Black); }
 
 struct Command {
   const char* word;
@@ -126,8 +147,9 @@ const Command Commands[] = {{"go", Go},       {"new", New},           {"result",
                             {"quit", Quit},   {"white", WhiteToMove}, {"black", BlackToMove}};
 
 // An opponent's move, also in force mode: refused unless legal in the game position.
-void OpponentMove(Move move, const std::string& text) {
-  if (!IsLegalGameMove(move)) {
+void OpponentMove(const std::string& text) {
+  Move move = TextToMove(text.c_str());
+  if (move == 0) {
     std::printf("Illegal move: %s\n", text.c_str());
   } else if (!PlayGameMove(move)) {
     std::printf("Error (game too long): %s\n", text.c_str());
@@ -143,7 +165,7 @@ void RunWord(const std::string& word, size_t length) {
   }
   LogLine("::cmd:: ", word);
   if (StartsWith(word, "time")) return Time();
-  if (Move move = TextToMove(word.c_str())) return OpponentMove(move, word);
+  if (IsMoveText(word.c_str())) return OpponentMove(word);
   for (const Command& command : Commands)
     if (StartsWith(word, command.word)) return command.run();
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "control/control.h"
+#include "movegen/movegen.h"
 
 namespace {
 
@@ -12,52 +13,34 @@ char* SquareText(char* p, int s) {
   return p;
 }
 
-constexpr const char* CastlingText[4] = {"e8g8", "e1g1", "e8c8", "e1c1"};
-constexpr char PromotionLetter[4] = {'q', 'n', 'r', 'b'};
-
-// Castling as the game snapshot allows it: the right held and its owner not in transit.
-Move CastlingMove(int from, int to) {
-  uint16_t c = GameCastling;
-  if (from == 4 && to == 2 && (c & CastleBQ) && !(c & BlackInTransit)) return BlackLongWord;
-  if (from == 4 && to == 6 && (c & CastleBK) && !(c & BlackInTransit)) return BlackShortWord;
-  if (from == 60 && to == 58 && (c & CastleWQ) && !(c & WhiteInTransit)) return WhiteLongWord;
-  if (from == 60 && to == 62 && (c & CastleWK) && !(c & WhiteInTransit)) return WhiteShortWord;
-  return 0;
-}
+constexpr char PromotionLetter[] = "qnrb";  // by PromotionOf
 
 }  // namespace
 
 char* MoveToText(char* buffer, Move move) {
-  int type = TypeOf(move);
-  if (type >= BlackCastleShort) {
-    std::memcpy(buffer, CastlingText[type - BlackCastleShort], 5);
-    return buffer + 4;
-  }
+  // A castling word encodes the king's step, so it prints like any other move.
   char* p = SquareText(SquareText(buffer, MoveFrom(move)), MoveTo(move));
-  if (type >= PromoQueen) *p++ = PromotionLetter[type & 3];
+  if (PromotionOf(move) >= 0) *p++ = PromotionLetter[PromotionOf(move)];
   *p = 0;
   return p;
 }
 
-Move TextToMove(const char* text) {
+bool IsMoveText(const char* text) {
   for (int i = 0; i < 4; i++) {
     char c = text[i];
     bool ok = (i % 2 == 0) ? (c >= 'a' && c <= 'h') : (c >= '1' && c <= '8');
-    if (!ok) return 0;
+    if (!ok) return false;
   }
+  return true;
+}
+
+Move TextToMove(const char* text) {
+  if (!IsMoveText(text)) return 0;
   int from = (text[0] - 'a') + 8 * ('8' - text[1]);
   int to = (text[2] - 'a') + 8 * ('8' - text[3]);
-  if (Move castling = CastlingMove(from, to)) return castling;
-  bool occupiedTo = GameBoard[to] != 0;
-  if (GameBoard[from] <= 2) {
-    if (text[4]) {
-      const char* letter = std::strchr("qnrb", text[4]);
-      if (!letter) return MakeMoveWord(from, to, Quiet);
-      return MakeMoveWord(from, to, PromoQueen + int(letter - "qnrb") + (occupiedTo ? 4 : 0));
-    }
-    if (GameEpSquare && GameEpSquare == to) return MakeMoveWord(from, to, EnPassant);
-  }
-  return MakeMoveWord(from, to, occupiedTo ? Capture : Quiet);
+  const char* letter = text[4] ? std::strchr(PromotionLetter, text[4]) : nullptr;
+  int type = letter ? PromoQueen + int(letter - PromotionLetter) : Quiet;
+  return FindLegalMove(MakeMoveWord(from, to, type));
 }
 
 void PositionText(char* buffer) {

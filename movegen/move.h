@@ -40,6 +40,10 @@ inline constexpr Move MakeMoveWord(int from, int to, int type) {
 inline constexpr int MoveTo(Move m) { return m & 63; }
 inline constexpr int MoveFrom(Move m) { return (m >> 6) & 63; }
 inline constexpr int TypeOf(Move m) { return m >> 12; }
+// The promotion piece (0 queen, 1 knight, 2 rook, 3 bishop), or -1 for a move that promotes nothing.
+inline constexpr int PromotionOf(Move m) {
+  return TypeOf(m) >= PromoQueen && TypeOf(m) <= CapturePromoBishop ? (TypeOf(m) & 3) : -1;
+}
 
 // The four castling moves are fixed words: only the king's step is encoded.
 inline constexpr Move WhiteShortWord = 0xDF3E;  // e1g1

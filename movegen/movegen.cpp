@@ -1,5 +1,7 @@
-// Victim values and the per-colour generator tables.
+// Victim values, the per-colour generator tables and the legality tests built on them.
 #include "movegen/movegen.h"
+
+#include <algorithm>
 
 const int16_t OrderValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 920, 920, 1000, 1000};
 
@@ -12,4 +14,30 @@ bool IsLegalMove(Move move) {
   bool legal = MoveGenerators[SideToMove](CurPly[1].moves) != nullptr;
   UnmakeMove(move);
   return legal;
+}
+
+Move FindLegalMove(Move wanted) {
+  MoveEntry list[MoveListSize];
+  MoveEntry* end = MoveGenerators[SideToMove](list);
+  if (end == nullptr) return 0;
+  MoveEntry* found = std::find_if(list, end, [wanted](const MoveEntry& e) {
+    return MoveFrom(e.move) == MoveFrom(wanted) && MoveTo(e.move) == MoveTo(wanted) &&
+           PromotionOf(e.move) == PromotionOf(wanted);
+  });
+  if (found == end) return 0;
+  SaveSnapshot(CurPly);
+  return IsLegalMove(found->move) ? found->move : 0;
+}
+
+bool HasLegalMove() {
+  MoveEntry list[MoveListSize];
+  MoveEntry* end = MoveGenerators[SideToMove](list);
+  if (end == nullptr) return false;
+  SaveSnapshot(CurPly);
+  return std::any_of(list, end, [](const MoveEntry& e) { return IsLegalMove(e.move); });
+}
+
+bool InCheck() {
+  MoveEntry list[MoveListSize];
+  return MoveGenerators[SideToMove ^ 1](list) == nullptr;
 }

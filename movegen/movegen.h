@@ -28,6 +28,15 @@ MoveEntry* GenerateBlackEvasions(MoveEntry* first, CheckInfo* info);
 // mover's king safe: the opponent's full generation (written at CurPly + 1) does not return null.
 bool IsLegalMove(Move move);
 
+// The legal move of the side to move with the same from-square, to-square and promotion piece as
+// `wanted`, or 0 when there is none: how a move from outside (the interface, a book) becomes the
+// engine's own word. Saves the snapshot at CurPly and generates the reply at CurPly + 1.
+Move FindLegalMove(Move wanted);
+// True when the side to move has a legal move.
+bool HasLegalMove();
+// True when the side to move is in check: the other side's generation could take its king.
+bool InCheck();
+
 extern const Generator MoveGenerators[2];
 extern const Generator CaptureGenerators[2];
 extern const EvasionGenerator EvasionGenerators[2];

@@ -318,21 +318,22 @@ TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
 }
 
 TEST_F(BoardTest, MoveNotation) {
-  ASSERT_TRUE(SetBoard("r3k2r/4P3/8/3pP3/8/2N5/8/R3K2R w KQkq d6 0 1", false));
+  ASSERT_TRUE(SetBoard("r2qk2r/4P3/8/3pP3/8/2N5/8/R3K2R w KQkq d6 0 1", false));
   char buf[8];
   struct {
     const char* text;
     Move move;
   } cases[] = {
-      {"e7e8q", MakeMoveWord(SquareOf("e7"), SquareOf("e8"), PromoQueen)},  // the king on e8 is not on the board array
-      {"e7d8n", MakeMoveWord(SquareOf("e7"), SquareOf("d8"), PromoKnight)},
-      {"e7e8x", MakeMoveWord(SquareOf("e7"), SquareOf("e8"), Quiet)},
+      {"e7e8q", 0},  // the king on e8 blocks, though its square holds 0 in the board array
+      {"e7d8n", MakeMoveWord(SquareOf("e7"), SquareOf("d8"), CapturePromoKnight)},
+      {"e7d8", 0},  // a promotion names its piece
+      {"e7d8x", 0},
       {"e5d6", MakeMoveWord(SquareOf("e5"), SquareOf("d6"), EnPassant)},
       {"c3d5", MakeMoveWord(SquareOf("c3"), SquareOf("d5"), Capture)},
       {"c3e4", MakeMoveWord(SquareOf("c3"), SquareOf("e4"), Quiet)},
       {"e1g1", WhiteShortWord},
       {"e1c1", WhiteLongWord},
-      {"e8g8", BlackShortWord},
+      {"e8g8", 0},  // not White's move
       {"a1a8", MakeMoveWord(SquareOf("a1"), SquareOf("a8"), Capture)},
       {"quit", 0},
       {"1-0", 0},
@@ -341,12 +342,16 @@ TEST_F(BoardTest, MoveNotation) {
   };
   for (auto& c : cases) EXPECT_EQ(TextToMove(c.text), c.move) << c.text;
   EXPECT_STREQ((MoveToText(buf, MakeMoveWord(SquareOf("e7"), SquareOf("e8"), CapturePromoQueen)), buf), "e7e8q");
-  EXPECT_STREQ((MoveToText(buf, WhiteLongWord | 0), buf), "e1c1");
-  EXPECT_STREQ((MoveToText(buf, Move((BlackCastleShort << 12) | 5)), buf), "e8g8");
+  const std::pair<Move, const char*> castlings[] = {
+      {WhiteShortWord, "e1g1"}, {WhiteLongWord, "e1c1"}, {BlackShortWord, "e8g8"}, {BlackLongWord, "e8c8"}};
+  for (auto [move, text] : castlings) EXPECT_STREQ((MoveToText(buf, move), buf), text);
   char* end = MoveToText(buf, MakeMoveWord(SquareOf("b1"), SquareOf("c3"), Quiet));
   EXPECT_EQ(end - buf, 4);
   ASSERT_TRUE(SetBoard("4k3/8/8/8/8/8/8/4K2R w - -", false));
-  EXPECT_EQ(TextToMove("e1g1"), MakeMoveWord(SquareOf("e1"), SquareOf("g1"), Quiet)) << "no right, no castling";
+  EXPECT_EQ(TextToMove("e1g1"), 0) << "no right, no castling";
+  // A king may step onto the en-passant square; only a pawn's step there captures en passant.
+  ASSERT_TRUE(SetBoard("8/8/8/8/4Pk2/8/8/7K b - e3", false));
+  EXPECT_EQ(TextToMove("f4e3"), MakeMoveWord(SquareOf("f4"), SquareOf("e3"), Quiet));
 }
 
 TEST_F(BoardTest, PositionText) {

@@ -16,6 +16,7 @@
 #include "control/control.h"
 #include "search/search.h"
 #include "tests/engine_process.h"
+#include "tests/movegen_helpers.h"
 
 namespace {
 
@@ -186,12 +187,16 @@ TEST_F(BookLoad, LinesThatDoNotFitThePositionFail) {
   Move& king = castlingAsQuiet[6];
   king = MakeMoveWord(MoveFrom(king), MoveTo(king), Quiet);
   std::string e4 = Record("e2e4 e7e5");
+  // Generated, but it leaves the king on the queen's diagonal.
+  std::vector<Move> intoCheck = Line("e2e4 f7f6 d1h5");
+  intoCheck.push_back(MakeMoveWord(SquareOf("e8"), SquareOf("f7"), Quiet));
   struct Case {
     const char* name;
     const char* fen;
     std::string bytes;
     bool loads;
   } cases[] = {
+      {"last move leaves the king in check", StartFen, "1\n" + Record(intoCheck), false},
       {"castling with its castling type", StartFen, "1\n" + Record(castling), true},
       {"castling with type 0", StartFen, "1\n" + Record(castlingAsQuiet), false},
       {"starting placement, Black to move", StartBlackToMove, "1\n" + e4, false},
@@ -213,11 +218,13 @@ TEST_F(BookLoad, ShippedBookLoadsCompletely) {
   EXPECT_NE(BookMove({}), 0);
 }
 
-// Runs tovrel-book on `text`; its exit status, with what it printed on standard error in `errors`.
-int RunBuilder(const std::filesystem::path& dir, const std::string& text, std::string& errors) {
+// Runs tovrel-book on `text` in book.txt, writing `out` in the same folder; its exit status, with
+// what it printed on standard error in `errors`.
+int RunBuilder(const std::filesystem::path& dir, const std::string& text, std::string& errors,
+               const char* out = "out.book") {
   std::ofstream(dir / "book.txt") << text;
   std::string command = std::string("'") + TOVREL_BOOK_BINARY + "' '" + (dir / "book.txt").string() + "' '" +
-                        (dir / "out.book").string() + "' 2>'" + (dir / "errors.txt").string() + "'";
+                        (dir / out).string() + "' 2>'" + (dir / "errors.txt").string() + "'";
   int status = std::system(command.c_str());
   errors = ReadFile(dir / "errors.txt");
   return status;
@@ -248,6 +255,17 @@ TEST_F(BookBuilder, RefusesBadTextAndLeavesNoBook) {
     EXPECT_NE(RunBuilder(dir, c.text, errors), 0) << c.name;
     EXPECT_NE(errors.find(c.message), std::string::npos) << c.name << ": " << errors;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.book")) << c.name;
+  }
+}
+
+// Reading its own output would delete the input: the same file, however named, is refused.
+TEST_F(BookBuilder, RefusesTheInputAsOutput) {
+  const std::string text = "e2e4 e7e5\n";
+  for (const char* out : {"book.txt", "./book.txt"}) {
+    std::string errors;
+    EXPECT_NE(RunBuilder(dir, text, errors, out), 0) << out;
+    EXPECT_NE(errors.find("input and output are the same file"), std::string::npos) << errors;
+    EXPECT_EQ(ReadFile(dir / "book.txt"), text) << out;
   }
 }
 

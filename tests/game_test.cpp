@@ -152,11 +152,12 @@ TEST_F(GameMoves, OnlyLegalMovesAreAccepted) {
       {"4k3/8/8/8/8/8/5r2/4K2R w K -", "e1g1", false},  // through check
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", true},  // en passant
       {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8n", true},
+      {"8/8/8/8/4Pk2/8/8/7K b - e3", "f4e3", true},  // the king onto the en-passant square
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(SetBoard(c.fen, false)) << c.fen;
     uint64_t key = HashKey;
-    EXPECT_EQ(IsLegalGameMove(TextToMove(c.move)), c.legal) << c.fen << " " << c.move;
+    EXPECT_EQ(TextToMove(c.move) != 0, c.legal) << c.fen << " " << c.move;
     EXPECT_EQ(HashKey, key);
     EXPECT_TRUE(PositionIsConsistent());
     EXPECT_EQ(CurPly, &PlyStack[0]);
@@ -210,6 +211,40 @@ TEST_F(GameMoves, EngineMoveThroughTheEngineThread) {
   EXPECT_EQ(GameSide, 0u);
   EXPECT_TRUE(MateFlag);
   EXPECT_EQ(MoveNumber, 513);  // the age 512 & 511 = 0 belongs to book entries
+  StopEngine();
+  EngineState = Quitting;
+  StartEngine();
+  JoinEngineThread();
+}
+
+// The engine's claims are judged on the board: a mating move is claimed although its score, read
+// back from an earlier search's entry, does not say mate in one; a move that does not mate is not
+// claimed although the search called it mate in one.
+TEST_F(GameMoves, MateClaimsFollowTheBoard) {
+  struct Case {
+    const char* fen;
+    int storedScore;
+    const char* move;
+    const char* claim;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", MateScore - 3, "a1a8", "1-0 {Tovrel mates 1}\n"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", MateScore - 1, "a1a8", "1-0 {Tovrel mates 1}\n"},
+      {"r5k1/8/8/8/8/8/5PPP/6K1 b - -", MateScore - 3, "a8a1", "0-1 {Tovrel mates 1}\n"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", MateScore - 1, "a1a7", ""},
+  };
+  ClockMs = 60000;
+  CreateEngineThread();
+  StopEngine();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetBoard(c.fen, false));
+    Move move = TextToMove(c.move);
+    StoreTT(MaxSearchPlies / 2, Exact, c.storedScore, move);  // deep enough to settle every iteration
+    MoveBudgetMs = 200;
+    testing::internal::CaptureStdout();
+    EngineMove();
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output, "move " + std::string(c.move) + "\n" + c.claim) << c.fen << " " << c.move;
+  }
   StopEngine();
   EngineState = Quitting;
   StartEngine();

@@ -23,9 +23,7 @@ inline std::string MoveText(Move move) {
 inline void SetUpGame(const char* fen, const std::vector<const char*>& moves = {}) {
   ASSERT_TRUE(SetBoard(fen, false)) << fen;
   for (const char* text : moves) {
-    const Move move = TextToMove(text);
-    ASSERT_TRUE(IsLegalGameMove(move)) << text;
-    ASSERT_TRUE(PlayGameMove(move)) << text;
+    ASSERT_TRUE(PlayGameMove(TextToMove(text))) << text;
   }
 }
 

@@ -32,7 +32,7 @@ bool LegalReply(const char* fen, const std::vector<std::string>& moves, const st
   if (!SetBoard(fen, false)) return false;
   for (const std::string& move : moves)
     if (!PlayGameMove(TextToMove(move.c_str()))) return false;
-  return IsLegalGameMove(TextToMove(reply.c_str()));
+  return TextToMove(reply.c_str()) != 0;
 }
 
 // The hash-key lines that every game move leaves in the log.
@@ -181,6 +181,38 @@ TEST(ProtocolGame, IllegalMoveIsRefusedAndChangesNothing) {
       EXPECT_EQ(GameMovesLogged(run.log), 2u) << run.log;
       ExpectCleanExit(run);
     }
+  }
+}
+
+// A command's argument is read only when it is a number: any other word runs as the next command,
+// so a result comment that ends "on time}" cannot swallow the force that follows it.
+TEST(ProtocolGame, NoCommandIsTakenForAnArgument) {
+  for (const char* words : {"result 0-1 {Black wins on time}\n", "time\n", "time 300 otim\n", "level 40\n", "level}\n"}) {
+    EngineRun run = RunEngine({{"xboard\nnew\n" + ShortClock + words + "force\ne2e4\nquit\n"}});
+    EXPECT_TRUE(HasLine(run.log, "::cmd:: force")) << words;
+    EXPECT_TRUE(EngineMoves(run.output).empty()) << words << run.output;
+    EXPECT_EQ(GameMovesLogged(run.log), 1u) << words << run.log;
+    ExpectCleanExit(run);
+  }
+}
+
+// The en-passant square belongs to a pawn's capture alone: a king may step onto it, and after
+// "white" or "black" hands the move to the other side it is gone.
+TEST(ProtocolGame, EnPassantSquareAfterKingStepsAndSideChanges) {
+  struct Case {
+    const char* input;
+    size_t movesPlayed;
+    std::vector<std::string> refusals;
+  } cases[] = {
+      {"setboard 8/8/8/8/5k2/8/4P3/7K w - -\ne2e4\nf4e3\n", 2, {}},
+      {"new\nforce\ne2e4\nwhite\nf2e3\n", 1, {"Illegal move: f2e3"}},
+      {"new\nforce\ne2e4\nwhite\nf2f4\n", 2, {}},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunEngine({{std::string("xboard\n") + c.input + "quit\n"}});
+    EXPECT_EQ(GameMovesLogged(run.log), c.movesPlayed) << c.input << run.log;
+    EXPECT_EQ(LinesStartingWith(run.output, "Illegal move"), c.refusals) << c.input << run.output;
+    ExpectCleanExit(run);
   }
 }
 

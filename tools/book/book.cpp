@@ -8,6 +8,7 @@
 // Output: the decimal line count and a line feed, then per line a length byte and its moves as
 // little-endian 16-bit words. On any error nothing is written and the exit status is 1.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,25 +17,10 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "control/control.h"
-#include "movegen/movegen.h"
 
 namespace {
 
-
 using BookLine = std::vector<Move>;
-
-// The generated move of the side to move whose text is `text`, or 0 when there is none.
-Move FindMove(const std::string& text) {
-  MoveEntry list[MoveListSize];
-  MoveEntry* end = MoveGenerators[SideToMove](list);
-  if (end == nullptr) return 0;
-  char buffer[8];
-  for (MoveEntry* e = list; e != end; ++e) {
-    MoveToText(buffer, e->move);
-    if (text == buffer) return e->move;
-  }
-  return 0;
-}
 
 void Play(Move move) {
   SaveSnapshot(CurPly);
@@ -59,7 +45,7 @@ bool ParseLine(const std::string& text, const char* fileName, int lineNumber, Bo
   while (!fault && words >> word) {
     if (int(line.size()) == MaxBookLine) {
       fault = "too many moves for one book line at";
-    } else if (Move move = FindMove(word); move == 0 || (SaveSnapshot(CurPly), !IsLegalMove(move))) {
+    } else if (Move move = TextToMove(word.c_str()); move == 0) {
       fault = "illegal move";
     } else {
       Play(move);
@@ -113,6 +99,12 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: tovrel-book IN.txt OUT.book\n");
     return 2;
+  }
+  // The output is removed before the input is read, so the same file for both would be lost.
+  std::error_code error;
+  if (std::filesystem::equivalent(argv[1], argv[2], error)) {
+    std::fprintf(stderr, "%s: input and output are the same file\n", argv[2]);
+    return 1;
   }
   InitTables();
   CurPly = &PlyStack[1];

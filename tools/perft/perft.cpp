@@ -59,8 +59,7 @@ int Fail(const char* message, const char* detail) {
 int SetUp(const std::vector<const char*>& args) {
   if (!SetBoard(args[0], false)) return Fail("bad FEN: ", args[0]);
   for (size_t i = 2; i < args.size(); ++i) {
-    const Move move = TextToMove(args[i]);
-    if (!IsLegalGameMove(move) || !PlayGameMove(move)) return Fail("illegal move: ", args[i]);
+    if (!PlayGameMove(TextToMove(args[i]))) return Fail("illegal move: ", args[i]);
   }
   return 0;
 }
