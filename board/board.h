@@ -283,6 +283,18 @@ bool SetBoard(const char* text, bool loadBook);
 
 // Plays a pseudo-legal move of the side to move; the caller has saved the snapshot into CurPly.
 void MakeMove(Move move);
+// Plays a move of the game, never to be unmade: MakeMove, a castling king put on its real square
+// at once, and the game snapshot brought up to date. The caller has checked the move and the room
+// left in the game history.
+void MakeGameMove(Move move);
+// Game moves since the last set-up.
+inline int GamePly() { return int(HistoryPtr - GameHistory); }
+// Keeps the position just set up as the start of the game.
+void KeepGameStart();
+// Takes back the last `plies` game moves by playing the game again from its set-up, so position,
+// snapshot and history are exactly those of the shorter game; false, and nothing changed, when
+// fewer were played.
+bool TakeBackGameMoves(int plies);
 // Takes back the move made on the record at CurPly.
 void UnmakeMove(Move move);
 

@@ -169,6 +169,7 @@ void StartGame(bool loadBook) {
   GameBlackKingSq = BlackKingSq;
   GameSide = SideToMove;
   std::memcpy(GameBoard, Board, 64);
+  KeepGameStart();
   ClearTT();
   if (loadBook && !LoadBook("Tovrel.book")) {
     std::fputs("tellusererror BOOK ERROR!\n", stdout);

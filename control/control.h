@@ -22,20 +22,35 @@ struct Hex {
   uint32_t value;
 };
 
-void LogWrite(std::string_view line);  // one whole line, under the log's lock, flushed
+void LogWrite(std::string_view line);     // one whole line, under the log's lock, flushed
+void OutputWrite(std::string_view text);  // whole lines to standard output in one write, under a lock
 void AppendField(std::string& out, const char* text);
 void AppendField(std::string& out, std::string_view text);
 void AppendField(std::string& out, int value);
 void AppendField(std::string& out, unsigned value);
+void AppendField(std::string& out, uint64_t value);
 void AppendField(std::string& out, Hex value);
 
-// Writes its fields in order, then a line feed, and flushes.
+// The fields in order, then a line feed.
 template <typename... Fields>
-void LogLine(const Fields&... fields) {
+std::string FieldLine(const Fields&... fields) {
   std::string line;
   (AppendField(line, fields), ...);
   line += '\n';
-  LogWrite(line);
+  return line;
+}
+
+// Writes one line to the log and flushes.
+template <typename... Fields>
+void LogLine(const Fields&... fields) {
+  LogWrite(FieldLine(fields...));
+}
+
+// Writes one line to standard output in one write, so that lines of the two threads never
+// interleave.
+template <typename... Fields>
+void OutputLine(const Fields&... fields) {
+  OutputWrite(FieldLine(fields...));
 }
 
 // ---- Engine thread ----
@@ -65,6 +80,7 @@ extern uint32_t MoveBudgetMs;
 extern uint32_t ClockMs;  // the engine's remaining time from the last "time" command
 extern uint16_t MoveNumber;
 extern bool InBookFlag;
+extern uint32_t FixedMoveMs;  // "st": the same time for every move, 0 when the clock decides
 
 // Budget arithmetic of "time", of the first move out of the book and of the fail-low extra time.
 uint32_t BudgetForClock(int centiseconds);
@@ -74,8 +90,19 @@ uint32_t ExtraTimeMs();
 // fractions allowed.
 void SetLevel(const char* moves, const char* increment);
 
+// "st": seconds for every move, 0 to let the clock decide again.
+void SetMoveTime(int seconds);
+
+// Sets up a game from a FEN text: the board, the table and, with loadBook, the book; false, with
+// the game unchanged, for a text the board refuses.
+bool SetUpGame(const char* text, bool loadBook);
 // Plays a game move on the board and the game snapshot; false for 0 or when the game is too long.
 bool PlayGameMove(Move move);
+// Takes back the last `plies` game moves, book state included; false when fewer were played.
+bool TakeBackGame(int plies);
+// Waits at most ms milliseconds for the engine thread to park, reading the interface's input
+// meanwhile; true when "?" asked for the move at once.
+bool AwaitEngine(uint32_t ms);
 void EngineMove();
 
 bool Initialise();

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "control/control.h"
 #include "movegen/movegen.h"
@@ -15,6 +15,7 @@ uint32_t MoveBudgetMs = 0;
 uint32_t ClockMs = 0;
 uint16_t MoveNumber = 1;
 bool InBookFlag = false;
+uint32_t FixedMoveMs = 0;
 
 namespace {
 
@@ -30,8 +31,13 @@ inline constexpr uint32_t MaxIncrementMs = 3600000;  // an hour; keeps the sums 
 // a move that was never searched.
 inline constexpr uint32_t MinimumWaitMs = 10;
 
+inline constexpr uint32_t MaxMoveSeconds = 86400;  // "st": a day a move at most
+
 // Entry ages are the low bits of MoveNumber, and age 0 marks book entries.
 inline constexpr uint16_t AgeMask = 511;
+
+// InBookFlag as it was after each game move (index: plies since set-up), for takebacks.
+bool InBookAfter[MaxGamePositions];
 
 uint32_t CapToClock(uint64_t budget) { return uint32_t(std::min<uint64_t>(budget, ClockMs / ClockShare)); }
 
@@ -42,38 +48,46 @@ bool PlayAndAnnounce(Move move, char* text) {
     return false;
   }
   MoveToText(text, move);
-  std::printf("move %s\n", text);
+  OutputLine("move ", text);
   return true;
 }
 
 bool PlayBookMove() {
   const HashEntry* entry = FindEntry();
   if (entry == nullptr || !IsBookEntry(*entry)) return false;
+  // Set before the move is played, so that the record of its ply holds it.
+  bool wasInBook = std::exchange(InBookFlag, true);
   char text[8];
-  if (!PlayAndAnnounce(entry->move, text)) return false;
+  if (!PlayAndAnnounce(entry->move, text)) {
+    InBookFlag = wasInBook;
+    return false;
+  }
   LogLine("-M: move(book): ", text);
-  InBookFlag = true;
   EngineState = Waiting;
   return true;
 }
 
-// Has the engine thread search for at most the budget; the thread is parked on return.
+// Has the engine thread search for at most the budget, or until "?" asks for the move now; the
+// thread is parked on return.
 void Search() {
   if (InBookFlag) {
     InBookFlag = false;
     MoveBudgetMs = BudgetOutOfBook(MoveBudgetMs);
   }
+  if (FixedMoveMs != 0) MoveBudgetMs = ClockMs != 0 ? CapToClock(FixedMoveMs) : FixedMoveMs;
   EngineState = Thinking;
   StartEngine();
-  WaitStopped(std::max(MoveBudgetMs, MinimumWaitMs));
-  EndThinking();
+  if (AwaitEngine(std::max(MoveBudgetMs, MinimumWaitMs)))
+    StopEngine();
+  else
+    EndThinking();
 }
 
 // Plays the search's move and claims a draw when due; true when a move was played.
 bool PlaySearchedMove(Move move, int score) {
   if (move == 0) {
     if (score == 0) {
-      std::fputs("1/2-1/2 {Draw: repetition or statemate}\n", stdout);
+      OutputLine("1/2-1/2 {Draw: repetition or statemate}");
       LogLine("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
     }
     return false;
@@ -82,7 +96,7 @@ bool PlaySearchedMove(Move move, int score) {
   if (!PlayAndAnnounce(move, text)) return false;
   LogLine("move ", text);
   if (IsDraw(2)) {
-    std::fputs("1/2-1/2 {Draw: repetition or statemate}\n", stdout);
+    OutputLine("1/2-1/2 {Draw: repetition or statemate}");
     LogLine("-M: 1/2-1/2 {Draw: repetition} (case 4)");
   }
   return true;
@@ -95,12 +109,12 @@ bool PlaySearchedMove(Move move, int score) {
 void ClaimMate(uint32_t engineSide, Move move, bool played, int score) {
   if (MateFlag) LogLine("-M: mate? ", score);
   if (move == 0 && MateFlag && score < 0) {
-    const char* text = engineSide == Black ? "1-0 {White mates 0}\n" : "0-1 {Black mates 0}\n";
-    std::fputs(text, stdout);
-    LogLine("-M: ", text);
+    const char* text = engineSide == Black ? "1-0 {White mates 0}" : "0-1 {Black mates 0}";
+    OutputLine(text);
+    LogLine("-M: ", text, "\n");
   } else if (played && InCheck() && !HasLegalMove()) {
     const char* text = engineSide == White ? "1-0 {Tovrel mates 1}" : "0-1 {Tovrel mates 1}";
-    std::printf("%s\n", text);
+    OutputLine(text);
     LogLine("-M: ", text, score);
   }
 }
@@ -120,7 +134,7 @@ uint32_t BudgetOutOfBook(uint32_t budget) {
 }
 
 uint32_t ExtraTimeMs() {
-  if (MoveBudgetMs <= FailLowBudgetMs || ClockMs <= MoveBudgetMs) return 0;
+  if (FixedMoveMs != 0 || MoveBudgetMs <= FailLowBudgetMs || ClockMs <= MoveBudgetMs) return 0;
   uint64_t extra = uint64_t(MovesPerControl) * MoveBudgetMs / 2;
   return uint32_t(std::min<uint64_t>(extra, (ClockMs - MoveBudgetMs) / 2));
 }
@@ -132,18 +146,25 @@ void SetLevel(const char* moves, const char* increment) {
   IncrementMs = seconds > 0 ? uint32_t(std::lround(std::min(seconds * 1000, double(MaxIncrementMs)))) : 0;
 }
 
+void SetMoveTime(int seconds) { FixedMoveMs = uint32_t(std::clamp(seconds, 0, int(MaxMoveSeconds))) * 1000; }
+
+bool SetUpGame(const char* text, bool loadBook) {
+  if (!SetBoard(text, loadBook)) return false;
+  InBookAfter[0] = InBookFlag;
+  return true;
+}
+
+bool TakeBackGame(int plies) {
+  if (!TakeBackGameMoves(plies)) return false;
+  InBookFlag = InBookAfter[GamePly()];
+  LogLine("-M: plies taken back: ", plies);
+  return true;
+}
+
 bool PlayGameMove(Move move) {
   if (move == 0 || HistoryPtr >= GameHistory + MaxGamePositions - 1) return false;
-  MakeMove(move);
-  // A castling king stands on its pseudo-square after MakeMove; the game position holds the real one.
-  ResolveWhiteTransit();
-  ResolveBlackTransit();
-  GameEpSquare = EpSquare;
-  GameCastling = Castling;
-  GameWhiteKingSq = WhiteKingSq;
-  GameBlackKingSq = BlackKingSq;
-  GameSide ^= 1;
-  std::memcpy(GameBoard, Board, sizeof GameBoard);
+  MakeGameMove(move);
+  InBookAfter[GamePly()] = InBookFlag;
   LogLine(Hex{uint32_t(HashKey >> 32)}, " ", Hex{uint32_t(HashKey)});
   return true;
 }

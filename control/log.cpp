@@ -1,6 +1,7 @@
 // The log file: opened (and emptied) before main runs, closed by its destructor at exit, written
-// one whole line at a time by both threads.
+// one whole line at a time by both threads. Standard output is written the same way.
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 
@@ -11,6 +12,7 @@ namespace {
 // When the file cannot be opened the stream stays failed and every write is a no-op.
 std::ofstream LogStream("Tovrel.log", std::ios::out | std::ios::trunc);
 std::mutex LogLock;
+std::mutex OutputLock;
 
 template <typename Number>
 void AppendNumber(std::string& out, Number value, int base) {
@@ -27,8 +29,14 @@ void LogWrite(std::string_view line) {
   LogStream.flush();
 }
 
+void OutputWrite(std::string_view text) {
+  std::lock_guard<std::mutex> hold(OutputLock);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 void AppendField(std::string& out, const char* text) { out += text; }
 void AppendField(std::string& out, std::string_view text) { out += text; }
 void AppendField(std::string& out, int value) { AppendNumber(out, value, 10); }
 void AppendField(std::string& out, unsigned value) { AppendNumber(out, value, 10); }
+void AppendField(std::string& out, uint64_t value) { AppendNumber(out, value, 10); }
 void AppendField(std::string& out, Hex value) { AppendNumber(out, value.value, 16); }

@@ -1,53 +1,22 @@
 // Start-up and the command loop: reads the interface's words, keeps the clock, plays the
-// opponent's moves and starts the engine's.
+// opponent's moves, starts the engine's, and runs the analysis mode.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "control/control.h"
+#include "control/input.h"
 #include "search/search.h"
 
 namespace {
 
-inline constexpr size_t MaxWordLength = 255;
-inline constexpr size_t MaxSetupLength = 1023;  // far beyond any FEN; the rest is read and dropped
-
-// A word read ahead as an argument that turned out to be the next command, and its full length.
-std::string PendingWord;
-size_t PendingLength = 0;
-
-// Reads the next whitespace-delimited word, keeping at most MaxWordLength characters; returns
-// the word's full length, 0 at the end of input. The delimiter is left unread, so that
-// "setboard" sees the blank before its text.
-size_t ReadWord(std::string& word) {
-  if (PendingLength != 0) {
-    word.swap(PendingWord);
-    return std::exchange(PendingLength, 0);
-  }
-  word.clear();
-  int c;
-  do c = std::getchar();
-  while (c != EOF && std::isspace(c));
-  size_t length = 0;
-  for (; c != EOF && !std::isspace(c); c = std::getchar(), ++length)
-    if (length < MaxWordLength) word += char(c);
-  if (c != EOF) std::ungetc(c, stdin);
-  return length;
-}
-
-// The rest of the line with its line feed, as far as there is one.
-std::string ReadRestOfLine() {
-  std::string text;
-  for (int c = std::getchar(); c != EOF; c = std::getchar()) {
-    if (text.size() < MaxSetupLength) text += char(c);
-    if (c == '\n') break;
-  }
-  return text;
-}
+bool PostFlag = false;   // "post": thinking output for game searches
+bool Analysing = false;  // between "analyze" and "exit"
+std::chrono::steady_clock::time_point AnalysisStart;
 
 bool StartsWith(const std::string& word, const char* command) { return word.rfind(command, 0) == 0; }
 
@@ -67,29 +36,26 @@ bool IsNumber(const std::string& word) {
 bool ReadNumber(std::string& word) {
   size_t length = ReadWord(word);
   if (length != 0 && IsNumber(word)) return true;
-  PendingWord = word;
-  PendingLength = length;
+  UnreadWord(word, length);
   return false;
 }
 
 // "time T" and the "otim O" that follows it; a word other than otim after T is kept as the next
 // command, so that a move is never swallowed.
-void Time() {
+void Time(const std::string&) {
   std::string word;
   if (!ReadNumber(word)) return;
   MoveBudgetMs = BudgetForClock(NumberOf(word));
   size_t length = ReadWord(word);
-  if (StartsWith(word, "otim")) {
+  if (StartsWith(word, "otim"))
     ReadNumber(word);
-  } else {
-    PendingWord = word;
-    PendingLength = length;
-  }
+  else
+    UnreadWord(word, length);
 }
 
 // "level M B I": moves per control, base time (unused: "time" carries the clock), increment.
 // Reading stops at the first word that is not a number; what is missing counts as 0.
-void Level() {
+void Level(const std::string&) {
   std::string words[3];
   for (std::string& word : words)
     if (!ReadNumber(word)) {
@@ -99,27 +65,55 @@ void Level() {
   SetLevel(words[0].c_str(), words[2].c_str());
 }
 
-void Go() {
+// ---- Analysis: the engine thread searches the game position without limit until stopped ----
+
+void UpdateThinkingOutput() { ShowThinking = PostFlag || Analysing; }
+
+void StartAnalysis() {
+  AnalysisStart = std::chrono::steady_clock::now();
+  EngineState = Thinking;
+  StartEngine();
+}
+
+// Stops the analysis search and parks the engine thread for Idle.
+void StopAnalysis() {
+  StopEngine();
+  ReleaseEngine();
+}
+
+void EndAnalysis() {
+  if (!Analysing) return;
+  StopAnalysis();
+  Analysing = false;
+  UpdateThinkingOutput();
+}
+
+// ---- Commands ----
+
+void Go(const std::string&) {
   StopEngine();
   EngineMove();
 }
 
-void New() {
+void New(const std::string&) {
   StopEngine();
-  SetBoard(StartFen, true);
+  SetUpGame(StartFen, true);
   EngineState = Waiting;
+  MaxIterationDepth = DepthLimit;
+  SetMoveTime(0);
 }
 
-void Force() { StopEngine(); }
+void Force(const std::string&) { StopEngine(); }
 
-void Setboard() {
+void Setboard(const std::string&) {
   StopEngine();
   std::string text = ReadRestOfLine();
   LogLine("setboard ", text);
-  if (!SetBoard(text.c_str(), true)) LogLine("-M: tellusererror Illegal position");
+  if (!SetUpGame(text.c_str(), true)) LogLine("-M: tellusererror Illegal position");
 }
 
-void Quit() {
+void Quit(const std::string&) {
+  EndAnalysis();
   StopEngine();
   EngineState = Quitting;
   StartEngine();
@@ -134,28 +128,122 @@ void SetSideToMove(uint32_t side) {
   SideToMove = side;
 }
 
-void WhiteToMove() { SetSideToMove(White); }
-void BlackToMove() { SetSideToMove(Black); }
-
-struct Command {
-  const char* word;
-  void (*run)();
-};
-// Matched in this order on the command word's length only, so a longer word counts too.
-const Command Commands[] = {{"go", Go},       {"new", New},           {"result", New},
-                            {"level", Level}, {"force", Force},       {"setboard", Setboard},
-                            {"quit", Quit},   {"white", WhiteToMove}, {"black", BlackToMove}};
+void WhiteToMove(const std::string&) { SetSideToMove(White); }
+void BlackToMove(const std::string&) { SetSideToMove(Black); }
 
 // An opponent's move, also in force mode: refused unless legal in the game position.
 void OpponentMove(const std::string& text) {
   Move move = TextToMove(text.c_str());
   if (move == 0) {
-    std::printf("Illegal move: %s\n", text.c_str());
+    OutputLine("Illegal move: ", text);
   } else if (!PlayGameMove(move)) {
-    std::printf("Error (game too long): %s\n", text.c_str());
+    OutputLine("Error (game too long): ", text);
   } else if (EngineState == Waiting) {
     EngineMove();
   }
+}
+
+void Post(const std::string&) {
+  PostFlag = true;
+  UpdateThinkingOutput();
+}
+
+void NoPost(const std::string&) {
+  PostFlag = false;
+  UpdateThinkingOutput();
+}
+
+// "undo" takes back one ply, "remove" two; the engine keeps its state (force mode, or waiting for
+// the opponent with the same colour).
+void TakeBack(const std::string& command) {
+  uint32_t state = EngineState;
+  StopEngine();
+  int plies = command == "remove" ? 2 : 1;
+  if (!TakeBackGame(plies)) OutputLine("Error (cannot undo): ", command);
+  EngineState = state;
+}
+
+void Ping(const std::string&) {
+  std::string number;
+  if (ReadNumber(number)) OutputLine("pong ", number);
+}
+
+// "sd N": no iteration deeper than N, until "new".
+void Depth(const std::string&) {
+  std::string number;
+  if (ReadNumber(number)) MaxIterationDepth = uint32_t(std::clamp(NumberOf(number), 1, int(DepthLimit)));
+}
+
+// "st N": N seconds for every move, until "new".
+void MoveTime(const std::string&) {
+  std::string number;
+  if (ReadNumber(number)) SetMoveTime(NumberOf(number));
+}
+
+void Analyze(const std::string&) {
+  StopEngine();
+  Analysing = true;
+  UpdateThinkingOutput();
+  StartAnalysis();
+}
+
+// "exit" leaves the analysis in force mode.
+void Exit(const std::string&) {
+  if (!Analysing) return;
+  EndAnalysis();
+  EngineState = Idle;
+}
+
+// ".": the analysis' progress, "stat01: TIME NODES DEPTH 0 0" with the time in centiseconds.
+void Status(const std::string&) {
+  if (!Analysing) return;
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AnalysisStart);
+  OutputLine("stat01: ", unsigned(elapsed.count() / 10), " ", ProgressNodes.load(), " ", ProgressDepth.load(), " 0 0");
+}
+
+// What a command does while the engine analyses: runs as it is, runs on the stopped analysis,
+// which then starts again on the resulting position, or nothing.
+enum class DuringAnalysis { Runs, Restarts, Ignored };
+
+struct Command {
+  const char* word;
+  void (*run)(const std::string& word);
+  DuringAnalysis analysis;
+  bool exact;  // the whole word must match; otherwise a word that begins with it counts
+};
+// Matched in this order. The commands of the original set match on their own length only, so a
+// longer word counts too; the later ones match whole words only.
+const Command Commands[] = {
+    {"go", Go, DuringAnalysis::Ignored, false},
+    {"new", New, DuringAnalysis::Restarts, false},
+    {"result", New, DuringAnalysis::Restarts, false},
+    {"level", Level, DuringAnalysis::Runs, false},
+    {"force", Force, DuringAnalysis::Ignored, false},
+    {"setboard", Setboard, DuringAnalysis::Restarts, false},
+    {"quit", Quit, DuringAnalysis::Runs, false},
+    {"white", WhiteToMove, DuringAnalysis::Restarts, false},
+    {"black", BlackToMove, DuringAnalysis::Restarts, false},
+    {"post", Post, DuringAnalysis::Runs, true},
+    {"nopost", NoPost, DuringAnalysis::Runs, true},
+    {"undo", TakeBack, DuringAnalysis::Restarts, true},
+    {"remove", TakeBack, DuringAnalysis::Restarts, true},
+    {"ping", Ping, DuringAnalysis::Runs, true},
+    {"sd", Depth, DuringAnalysis::Runs, true},
+    {"st", MoveTime, DuringAnalysis::Runs, true},
+    {"analyze", Analyze, DuringAnalysis::Ignored, true},
+    {"exit", Exit, DuringAnalysis::Runs, true},
+    {".", Status, DuringAnalysis::Runs, true},
+};
+const Command TimeCommand{"time", Time, DuringAnalysis::Runs, false};
+const Command MoveCommand{"", OpponentMove, DuringAnalysis::Restarts, true};
+
+// "time" first, so that no clock word is taken for a move, then moves, then the table.
+const Command* FindCommand(const std::string& word) {
+  if (StartsWith(word, TimeCommand.word)) return &TimeCommand;
+  if (IsMoveText(word.c_str())) return &MoveCommand;
+  for (const Command& command : Commands)
+    if (command.exact ? word == command.word : StartsWith(word, command.word)) return &command;
+  return nullptr;
 }
 
 void RunWord(const std::string& word, size_t length) {
@@ -164,10 +252,13 @@ void RunWord(const std::string& word, size_t length) {
     return;
   }
   LogLine("::cmd:: ", word);
-  if (StartsWith(word, "time")) return Time();
-  if (IsMoveText(word.c_str())) return OpponentMove(word);
-  for (const Command& command : Commands)
-    if (StartsWith(word, command.word)) return command.run();
+  const Command* command = FindCommand(word);
+  if (command == nullptr) return;
+  if (!Analysing || command->analysis == DuringAnalysis::Runs) return command->run(word);
+  if (command->analysis == DuringAnalysis::Ignored) return;
+  StopAnalysis();
+  command->run(word);
+  StartAnalysis();
 }
 
 }  // namespace
@@ -181,18 +272,18 @@ bool Initialise() {
   std::fflush(nullptr);
   std::string word;
   ReadWord(word);
-  if (!StartsWith(word, "xboard")) std::fputs("Engine works only with xboard protocol ver. 2\n", stdout);
-  std::fputs("\n", stdout);
-  std::printf("feature %s=%s\n", "done", "0");
-  std::printf("feature %s=%s\n", "setboard", "1");
+  if (!StartsWith(word, "xboard")) OutputLine("Engine works only with xboard protocol ver. 2");
+  OutputLine("");
+  OutputLine("feature done=0");
+  OutputLine("feature setboard=1");
   CurPly = &PlyStack[0];
   CurPly->cur = CurPly->moves;
   CreateEngineThread();
   InitTables();
   ClearTT();
   // A playable position before the interface sends one, so that an early move or "go" is safe.
-  SetBoard(StartFen, false);
-  std::fputs("feature done=1\n", stdout);
+  SetUpGame(StartFen, false);
+  OutputLine("feature done=1");
   return true;
 }
 
@@ -200,12 +291,13 @@ int CommandLoop() {
   if (!Initialise()) return 0;
   StopEngine();
   EngineState = Idle;
+  StartReadingAhead();
   std::string word;
   while (EngineState != Quitting) {
     size_t length = ReadWord(word);
     if (length == 0) {
       LogLine("-M: end of input");
-      Quit();
+      Quit(word);
     } else {
       RunWord(word, length);
     }

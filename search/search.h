@@ -53,8 +53,10 @@ void ClearTT();
 // otherwise sets hashMove and may narrow alpha and beta.
 bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove);
 void StoreTT(int depth, Bound bound, int score, Move move);
-// Writes the principal variation (at most n moves) from the table into buffer (6n + 1 bytes).
-void PvText(char* buffer, int n);
+// Writes the principal variation (at most n moves, each followed by a blank) from the table into
+// buffer (6n + 1 bytes). With markers, a walk that stops early says why: "draw" or "#" for an entry
+// without a move, "NOE" for no entry.
+void PvText(char* buffer, int n, bool markers = true);
 
 // Draw by material, by the fifty-move counter, or by `count` earlier occurrences of the position.
 bool IsDraw(int count);
@@ -66,8 +68,19 @@ int Quiesce(int depth, int alpha, int beta);
 // Iterative deepening on the engine thread; leaves the result in RootResult.
 Move Think();
 
+// The deepest iteration the ply stack allows: an iteration of depth d uses records up to d + 10
+// and advances CurPly one beyond.
+inline constexpr uint32_t DepthLimit = 127;
+static_assert(DepthLimit + 11 < PlyStackSize);
+
 extern uint32_t IterationDepth;
-extern uint32_t MaxIterationDepth;  // deepest iteration; fits the ply stack
+extern uint32_t MaxIterationDepth;  // deepest iteration, at most DepthLimit; "sd" sets it
+// Thinking output: a line to the interface after every completed iteration.
+extern std::atomic<bool> ShowThinking;
+// What the search has done so far, for status requests from the other thread: the depth of the
+// iteration under way and the nodes of the iterations completed.
+extern std::atomic<uint32_t> ProgressDepth;
+extern std::atomic<uint64_t> ProgressNodes;
 extern uint32_t NodeCount;
 extern uint32_t QuiesceNodeCount;
 extern uint8_t MateFlag;

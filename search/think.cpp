@@ -1,8 +1,12 @@
 // Iterative deepening at the root: aspiration windows around the last score, a log line per
 // iteration, and the choice of the move to play when the search ends.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 #include "control/control.h"
+#include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/order.h"
 #include "search/search.h"
@@ -12,12 +16,11 @@ namespace {
 constexpr int AspirationWidth = 30;
 constexpr uint32_t FirstDepth = 2;
 constexpr uint32_t FirstLoggedDepth = 5;
-// An iteration of depth d uses ply records up to d + 10 and advances CurPly one beyond.
-constexpr uint32_t DepthLimit = 127;
-static_assert(DepthLimit + 11 < PlyStackSize);
+// Thinking output shows a mate in N moves as MateShown + N, and being mated as -(MateShown + N).
+constexpr int MateShown = 100000;
 
 constexpr int PositionTextSize = 96;
-constexpr int PvTextSize = 6 * DepthLimit + 1;
+constexpr int PvTextSize = 6 * DepthLimit + 2;  // room for a blank in front
 
 PlyRecord* const RootPly = &PlyStack[1];
 
@@ -55,6 +58,24 @@ void LogIteration(int score) {
   char pv[PvTextSize];
   PvText(pv, int(IterationDepth));
   LogLine("-E:N= ", NodeCount, "\t", IterationDepth, ":\t", score, "\t", pv);
+}
+
+// A score as the interface shows it: centipawns, or a mate counted in moves, not plies.
+int ShownScore(int score) {
+  if (score >= -EvalLimit && score <= EvalLimit) return score;
+  int moves = (MateScore - std::abs(score) + 1) / 2;
+  return score > 0 ? MateShown + moves : -MateShown - moves;
+}
+
+// "DEPTH SCORE TIME NODES PV", time in centiseconds since the search started.
+void PrintThinking(int score, std::chrono::steady_clock::time_point start) {
+  char pv[PvTextSize] = " ";
+  PvText(pv + 1, int(IterationDepth), false);
+  std::string_view variation(pv);
+  variation.remove_suffix(1);  // the blank after the last move, or the blank before no move
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  OutputLine(IterationDepth, " ", ShownScore(score), " ", unsigned(elapsed.count() / 10), " ",
+             uint64_t(NodeCount) + QuiesceNodeCount, variation);
 }
 
 // End step 2: slot 0 of the root may hold the best move of an iteration that was stopped. A
@@ -109,10 +130,15 @@ void SettleMissingMove() {
 uint32_t IterationDepth;
 uint32_t MaxIterationDepth = DepthLimit;
 uint8_t MateFlag;
+std::atomic<bool> ShowThinking{false};
+std::atomic<uint32_t> ProgressDepth{0};
+std::atomic<uint64_t> ProgressNodes{0};
 
 Move Think() {
   // Start 1. Fresh result and counters; the root list is generated on the first visit and kept
   //          with its scores as keys through every iteration.
+  const auto start = std::chrono::steady_clock::now();
+  ProgressNodes = 0;
   PlyStack[0].best = &RootResult;
   RootResult = MoveEntry{0, 0};
   NodeCount = 0;
@@ -136,6 +162,7 @@ Move Think() {
 
   for (uint32_t lastDepth = std::min(MaxIterationDepth, DepthLimit); IterationDepth <= lastDepth; IterationDepth++) {
     int depth = int(IterationDepth);
+    ProgressDepth = IterationDepth;
     // 1. Search inside the aspiration window.
     int s = AlphaBeta(depth, alpha, beta);
 
@@ -167,8 +194,10 @@ Move Think() {
     RootResult = *RootPly->best;
     FailLowFlag = 0;
 
-    // 5.
+    // 5. The log from depth 5 on; the interface at every depth when it asked for thinking output.
+    ProgressNodes = uint64_t(NodeCount) + QuiesceNodeCount;
     if (IterationDepth >= FirstLoggedDepth) LogIteration(s);
+    if (ShowThinking) PrintThinking(s, start);
 
     // 6. A mate within the horizon cannot be improved by searching deeper.
     int best = RootResult.key;

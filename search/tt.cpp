@@ -101,16 +101,16 @@ void StoreTT(int depth, Bound bound, int score, Move move) {
 }
 
 // Follows slot 0's moves from the current position; the position is unchanged afterwards.
-void PvText(char* buffer, int n) {
+void PvText(char* buffer, int n, bool markers) {
   *buffer = 0;
   if (n == 0) return;
   const HashEntry& e = CurrentBucket()[0];
   if (!HoldsPosition(e)) {
-    std::strcpy(buffer, "NOE ");
+    if (markers) std::strcpy(buffer, "NOE ");
     return;
   }
   if (e.move == 0) {
-    std::strcpy(buffer, EntryScore(e) == 0 ? "draw " : "# ");
+    if (markers) std::strcpy(buffer, EntryScore(e) == 0 ? "draw " : "# ");
     return;
   }
   Move move = e.move;
@@ -120,7 +120,7 @@ void PvText(char* buffer, int n) {
   SaveSnapshot(CurPly);
   MakeMove(move);
   CurPly++;
-  PvText(p, n - 1);
+  PvText(p, n - 1, markers);
   CurPly--;
   UnmakeMove(move);
 }

@@ -36,7 +36,7 @@ const CheckCase Cases[] = {
 // Plays the case's moves as game moves, all but the last first, and returns the last one.
 Move PlayCase(const CheckCase& c) {
   if (c.move == nullptr) {
-    SetUpGame(c.fen);
+    PlayFrom(c.fen);
     return 0;
   }
   std::vector<std::string> words;
@@ -47,7 +47,7 @@ Move PlayCase(const CheckCase& c) {
   }
   std::vector<const char*> texts;
   for (const std::string& w : words) texts.push_back(w.c_str());
-  SetUpGame(c.fen, texts);
+  PlayFrom(c.fen, texts);
   return HistoryPtr[-1].move;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -167,4 +168,23 @@ bool HasLine(const std::string& text, const std::string& line) {
   for (const std::string& each : SplitLines(text))
     if (each == line) return true;
   return false;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : SplitLines(text))
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
+bool HasRun(const std::string& text, const std::vector<std::string>& run) {
+  std::vector<std::string> lines = SplitLines(text);
+  return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
+}
+
+size_t GameMovesLogged(const std::string& log) {
+  size_t count = 0;
+  for (const std::string& line : SplitLines(log))
+    count += line.find_first_not_of("0123456789abcdef ") == std::string::npos && line.find(' ') != std::string::npos;
+  return count;
 }

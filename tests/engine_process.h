@@ -16,6 +16,8 @@
 // passed through to the test's.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,8 +49,19 @@ std::vector<std::string> SplitLines(const std::string& text);
 bool HasLine(const std::string& text, const std::string& line);
 // The engine's moves in its output, in order, without the "move " in front.
 std::vector<std::string> EngineMoves(const std::string& output);
+// The lines of a text that begin with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
+// True when the text holds these lines one right after the other.
+bool HasRun(const std::string& text, const std::vector<std::string>& run);
+// The hash-key lines that every game move leaves in the log.
+size_t GameMovesLogged(const std::string& log);
 // A whole file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+inline void ExpectCleanExit(const EngineRun& run) {
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+}
 
 // A clock for game tests: 100 ms a move, enough for a few iterations.
 inline const std::string ShortClock = "level 40 0:05 0\ntime 500\notim 500\n";

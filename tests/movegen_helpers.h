@@ -20,11 +20,21 @@ inline std::string MoveText(Move move) {
 }
 
 // Sets up a FEN and plays game moves (coordinate texts) on it.
-inline void SetUpGame(const char* fen, const std::vector<const char*>& moves = {}) {
+inline void PlayFrom(const char* fen, const std::vector<const char*>& moves = {}) {
   ASSERT_TRUE(SetBoard(fen, false)) << fen;
   for (const char* text : moves) {
     ASSERT_TRUE(PlayGameMove(TextToMove(text))) << text;
   }
+}
+
+// Whether `reply` is legal after `moves` from `fen`, judged by the library in this process.
+inline bool LegalReply(const char* fen, const std::vector<std::string>& moves, const std::string& reply) {
+  static bool tablesReady = (InitTables(), true);
+  (void)tablesReady;
+  if (!SetBoard(fen, false)) return false;
+  for (const std::string& move : moves)
+    if (!PlayGameMove(TextToMove(move.c_str()))) return false;
+  return TextToMove(reply.c_str()) != 0;
 }
 
 // Makes a move the way the search does: the node's generation first (which resolves a castling

@@ -26,7 +26,7 @@ std::vector<std::string> Texts(const MoveEntry* first, const MoveEntry* end) {
 
 
 TEST_F(GenerateTest, InitialPositionListsInScanOrderWithPieceSquareKeys) {
-  SetUpGame(StartFen);
+  PlayFrom(StartFen);
   MoveEntry* end = GenerateWhiteMoves(CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> expected = {
@@ -36,7 +36,7 @@ TEST_F(GenerateTest, InitialPositionListsInScanOrderWithPieceSquareKeys) {
   EXPECT_EQ(Listing(CurPly->moves, end), expected);
 
   // Black reads the tables at 63 - square, mirroring files too: f7f6 scores like c2c3.
-  SetUpGame(StartFen, {"e2e4"});
+  PlayFrom(StartFen, {"e2e4"});
   end = GenerateBlackMoves(CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> order = {"g8h6", "g8f6", "b8c6", "b8a6", "h7h5", "g7g5", "f7f5",
@@ -48,7 +48,7 @@ TEST_F(GenerateTest, InitialPositionListsInScanOrderWithPieceSquareKeys) {
 }
 
 TEST_F(GenerateTest, EnPassantOpensTheListAfterE4D5E5F5) {
-  SetUpGame(StartFen, {"e2e4", "d7d5", "e4e5", "f7f5"});
+  PlayFrom(StartFen, {"e2e4", "d7d5", "e4e5", "f7f5"});
   MoveEntry* end = GenerateWhiteMoves(CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> expected = {
@@ -61,7 +61,7 @@ TEST_F(GenerateTest, EnPassantOpensTheListAfterE4D5E5F5) {
 }
 
 TEST_F(GenerateTest, CaptureListHoldsCapturesAndPromotionsOnly) {
-  SetUpGame("n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1");
+  PlayFrom("n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1");
   MoveEntry* end = GenerateWhiteCaptures(CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> expected = {
@@ -74,7 +74,7 @@ TEST_F(GenerateTest, CaptureListHoldsCapturesAndPromotionsOnly) {
 
 // The reply list to the check given by the last of `moves`.
 std::vector<std::string> EvasionListing(const char* fen, const char* move) {
-  SetUpGame(fen, {move});
+  PlayFrom(fen, {move});
   CheckInfo& info = CurPly->checkInfo;
   EXPECT_NE(DetectCheck(&info, HistoryPtr[-1].move), 0);
   MoveEntry* end = EvasionGenerators[SideToMove](CurPly->moves, &info);
@@ -126,7 +126,7 @@ TEST_F(GenerateTest, CastlingThroughAttackIsRefutedByTheNextGeneration) {
       {"4k2r/8/8/8/8/8/8/K5R1 b k - 0 1", "rook attacks g8, where the king lands"},
   };
   for (const Case& c : cases) {
-    SetUpGame(c.fen);
+    PlayFrom(c.fen);
     MakeSearchMove(BlackShortWord);
     EXPECT_EQ(CompletedGenerations(), 0) << c.why;
     EXPECT_EQ(BlackKingSq, PseudoBlackShort) << c.why << ": a refuting generation leaves the transit";
@@ -136,13 +136,13 @@ TEST_F(GenerateTest, CastlingThroughAttackIsRefutedByTheNextGeneration) {
 // A completed generation puts the castled king on its real square and clears that side's rights
 // and transit flag, keeping its castled flag; the capture generator does so on an empty list too.
 TEST_F(GenerateTest, CompletedGenerationResolvesTheCastlingTransit) {
-  SetUpGame("r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1");
+  PlayFrom("r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1");
   MakeSearchMove(BlackShortWord);
   EXPECT_EQ(CaptureGenerators[SideToMove](CurPly->moves), CurPly->moves);
   EXPECT_EQ(BlackKingSq, 6);
   EXPECT_EQ(Castling, BlackCastledShort);
 
-  SetUpGame("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
+  PlayFrom("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
   MakeSearchMove(WhiteLongWord);
   EXPECT_EQ(WhiteKingSq, PseudoWhiteLong);
   EXPECT_NE(MoveGenerators[SideToMove](CurPly->moves), nullptr);
@@ -164,7 +164,7 @@ TEST_F(GenerateTest, EnPassantFromBothSidesForBothColours) {
       {"4k3/8/8/8/2p1p3/8/3P4/4K3 w - - 0 1", "d2d4", "e4d3", "c4d3"},
   };
   for (const Case& c : cases) {
-    SetUpGame(c.fen, {c.doubleStep});
+    PlayFrom(c.fen, {c.doubleStep});
     for (const Generator* generators : {MoveGenerators, CaptureGenerators}) {
       MoveEntry* end = generators[SideToMove](CurPly->moves);
       ASSERT_NE(end, nullptr);

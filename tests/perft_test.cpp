@@ -327,7 +327,7 @@ class PerftTree : public ::testing::TestWithParam<PerftLine> {
 TEST_P(PerftTree, EveryNodeKeepsTheInvariants) {
   const PerftLine& line = GetParam();
   const size_t depth = DepthWithin(line, TreeBudget);
-  SetUpGame(line.fen.c_str());
+  PlayFrom(line.fen.c_str());
   CurPly = &PlyStack[1];
   Path.clear();
   CurPly->end = MoveGenerators[SideToMove](CurPly->moves);

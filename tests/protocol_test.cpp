@@ -7,50 +7,14 @@
 
 #include "control/control.h"
 #include "tests/engine_process.h"
+#include "tests/movegen_helpers.h"
 
 namespace {
 
 const std::string Handshake = "\nfeature done=0\nfeature setboard=1\nfeature done=1\n";
 
-std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& line : SplitLines(text))
-    if (line.rfind(prefix, 0) == 0) found.push_back(line);
-  return found;
-}
-
-// True when the text holds these lines one right after the other.
-bool HasRun(const std::string& text, const std::vector<std::string>& run) {
-  std::vector<std::string> lines = SplitLines(text);
-  return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
-}
-
-// Whether `reply` is legal after `moves` from `fen`, judged by the library in this process.
-bool LegalReply(const char* fen, const std::vector<std::string>& moves, const std::string& reply) {
-  static bool tablesReady = (InitTables(), true);
-  (void)tablesReady;
-  if (!SetBoard(fen, false)) return false;
-  for (const std::string& move : moves)
-    if (!PlayGameMove(TextToMove(move.c_str()))) return false;
-  return TextToMove(reply.c_str()) != 0;
-}
-
-// The hash-key lines that every game move leaves in the log.
-size_t GameMovesLogged(const std::string& log) {
-  size_t count = 0;
-  for (const std::string& line : SplitLines(log))
-    count += line.find_first_not_of("0123456789abcdef ") == std::string::npos &&
-             line.find(' ') != std::string::npos;
-  return count;
-}
-
 // The opponent plays e2e4; in force mode the engine's reply must be asked for.
 std::string OpponentE2E4(bool forced) { return forced ? "force\ne2e4\ngo\n" : "e2e4\n"; }
-
-void ExpectCleanExit(const EngineRun& run) {
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0);
-}
 
 TEST(ProtocolStart, HandshakeForAnyFirstWord) {
   struct Case {
