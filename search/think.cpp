@@ -138,7 +138,6 @@ Move Think() {
   // Start 1. Fresh result and counters; the root list is generated on the first visit and kept
   //          with its scores as keys through every iteration.
   const auto start = std::chrono::steady_clock::now();
-  ProgressNodes = 0;
   PlyStack[0].best = &RootResult;
   RootResult = MoveEntry{0, 0};
   NodeCount = 0;
@@ -153,6 +152,8 @@ Move Think() {
   int alpha = -MateScore;
   int beta = MateScore;
   SeedFromTable(alpha, beta);
+  ProgressDepth = IterationDepth;
+  ProgressNodes = 0;
 
   // Start 4.
   MateFlag = 0;
