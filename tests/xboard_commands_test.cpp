@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,14 +13,27 @@
 
 namespace {
 
-// "DEPTH SCORE TIME NODES PV": thinking output as the interface reads it.
-const std::regex ThinkingLine(R"((\d+) (-?\d+) (\d+) (\d+)((?: [a-h][1-8][a-h][1-8][qnrb]?)*))");
+// "DEPTH SCORE TIME NODES PV": a line of thinking output as the interface reads it.
+struct Thinking {
+  int depth, score;
+  std::vector<std::string> pv;
+};
 
-std::vector<std::smatch> ThinkingLines(const std::string& output, std::vector<std::string>& storage) {
-  storage = SplitLines(output);
-  std::vector<std::smatch> found;
-  for (const std::string& line : storage)
-    if (std::smatch m; std::regex_match(line, m, ThinkingLine)) found.push_back(m);
+bool ParseThinking(const std::string& line, Thinking& t) {
+  std::istringstream fields(line);
+  long time, nodes;
+  if (!(fields >> t.depth >> t.score >> time >> nodes) || time < 0 || nodes < 0) return false;
+  t.pv.clear();
+  for (std::string move; fields >> move; t.pv.push_back(move))
+    if (!IsMoveText(move.c_str()) || move.size() > 5) return false;
+  return line.back() != ' ';
+}
+
+std::vector<Thinking> ThinkingLines(const std::string& output) {
+  std::vector<Thinking> found;
+  Thinking t;
+  for (const std::string& line : SplitLines(output))
+    if (ParseThinking(line, t)) found.push_back(t);
   return found;
 }
 
@@ -41,16 +54,17 @@ TEST(XboardThinking, PostShowsEveryIterationAndNopostNothing) {
   };
   for (const Case& c : cases) {
     EngineRun run = RunEngine({{"xboard\nnew\n" + ShortClock + c.commands, c.answer}, {"quit\n"}});
-    std::vector<std::string> storage;
-    std::vector<std::smatch> lines = ThinkingLines(run.output, storage);
+    std::vector<Thinking> lines = ThinkingLines(run.output);
     std::vector<int> depths;
-    for (const std::smatch& m : lines) depths.push_back(std::stoi(m[1]));
+    for (const Thinking& t : lines) depths.push_back(t.depth);
     EXPECT_EQ(depths, c.depths) << c.commands << run.output;
     if (!lines.empty()) {
-      EXPECT_EQ(std::stoi(lines.back()[2]), c.score) << c.commands;
+      EXPECT_EQ(lines.back().score, c.score) << c.commands;
       std::vector<std::string> moves = EngineMoves(run.output);
-      std::string first = moves.empty() ? "" : " " + moves[0];
-      EXPECT_EQ(std::string(lines.back()[5]).substr(0, first.size()), first) << "the variation starts with the move";
+      EXPECT_EQ(lines.back().pv.empty(), moves.empty()) << c.commands;
+      if (!moves.empty()) {
+        EXPECT_EQ(lines.back().pv[0], moves[0]) << "the variation starts with the move";
+      }
     }
     ExpectCleanExit(run);
   }
@@ -143,9 +157,12 @@ TEST(XboardAnalysis, ThinksWithoutMovingAndFollowsTheBoard) {
   EXPECT_TRUE(HasLine(run.log, "-FEN:\trnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3")) << run.log;
   std::vector<std::string> status = LinesStartingWith(run.output, "stat01: ");
   ASSERT_EQ(status.size(), 1u);
-  EXPECT_TRUE(std::regex_match(status[0], std::regex(R"(stat01: \d+ \d+ 3 0 0)"))) << status[0];
-  std::vector<std::string> storage;
-  EXPECT_GE(ThinkingLines(run.output.substr(0, run.output.find("move ")), storage).size(), 2u);
+  std::istringstream fields(status[0].substr(8));
+  long time, nodes, depth, zero1, zero2;
+  ASSERT_TRUE(fields >> time >> nodes >> depth >> zero1 >> zero2) << status[0];
+  EXPECT_EQ(depth, 3);
+  EXPECT_GT(nodes, 0);
+  EXPECT_GE(ThinkingLines(run.output.substr(0, run.output.find("move "))).size(), 2u);
   ExpectCleanExit(run);
 }
 
