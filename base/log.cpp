@@ -5,7 +5,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "control/control.h"
+#include "base/base.h"
 
 namespace {
 

@@ -22,9 +22,12 @@
 #include <bit>
 #include <cstdint>
 
-#include "movegen/move.h"
+#include "base/base.h"
 
 using Bitboard = uint64_t;
+
+inline constexpr Bitboard FileA = 0x8080808080808080;
+inline constexpr Bitboard FileH = 0x0101010101010101;
 using PieceCode = uint8_t;
 
 enum Side : int { Black = 0, White = 1 };
@@ -238,6 +241,12 @@ inline Bitboard DiagA8H1AttacksOf(int s) {
 inline Bitboard RookAttacksOf(int s) { return RankAttacksOf(s) | FileAttacksOf(s); }
 inline Bitboard BishopAttacksOf(int s) { return DiagA1H8AttacksOf(s) | DiagA8H1AttacksOf(s); }
 
+// Whether a piece of the side attacks the real square s (0..63); indexed by side.
+using AttackTest = bool (*)(int s);
+extern const AttackTest SideAttacks[2];
+// True when the side to move is in check.
+inline bool InCheck() { return SideAttacks[SideToMove ^ 1](KingSq[SideToMove]); }
+
 // Square of the lowest set bit (the highest square number in the set).
 inline int LowSquare(Bitboard b) { return 63 - std::countr_zero(b); }
 // Removes the lowest set bit and returns its square: walks a set from h1 towards a8.
@@ -270,16 +279,31 @@ inline void ClearEpSquare() {
   }
 }
 
+// ---- Notation ----
+
+// The square of a file letter and a rank digit ('e', '4' for e4).
+inline constexpr int SquareAt(char file, char rank) { return (file - 'a') + 8 * ('8' - rank); }
+// Promotion letters in PromotionOf order.
+inline constexpr char PromotionLetters[] = "qnrb";
+
+// Writes the move in coordinate notation (e2e4, e7e8q, e1g1) and a terminating zero; returns the
+// end of the text.
+char* MoveToText(char* buffer, Move move);
+// True when the text begins with two squares in coordinate notation: the shape of a move.
+bool IsMoveText(const char* text);
+// The game position as FEN without the move counters, for the log.
+void PositionText(char* buffer);
+
 // ---- Set-up, make and unmake ----
 
 // The standard starting position, as "new" sets it up.
 inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
-// Sets up the position of a FEN text (placement, side, castling, en passant). Refuses (false,
-// previous position kept) malformed text and positions the engine cannot play: a side without
-// exactly one king, a pawn on the first or last rank, or the side not to move in check. On
-// success clears the transposition table and, with loadBook, loads the opening book.
-bool SetBoard(const char* text, bool loadBook);
+// Sets up the position of a FEN text (placement, side, castling, en passant) as the start of a new
+// game: history and game snapshot start afresh. Refuses (false, previous position kept) malformed
+// text and positions the engine cannot play: a side without exactly one king, a pawn on the first
+// or last rank, more pieces than promotions can give, or the side not to move in check.
+bool SetUpPosition(const char* text);
 
 // Plays a pseudo-legal move of the side to move; the caller has saved the snapshot into CurPly.
 void MakeMove(Move move);
@@ -287,10 +311,10 @@ void MakeMove(Move move);
 // at once, and the game snapshot brought up to date. The caller has checked the move and the room
 // left in the game history.
 void MakeGameMove(Move move);
+// Keeps the position just set up as the start of the game, for takebacks.
+void KeepGameStart();
 // Game moves since the last set-up.
 inline int GamePly() { return int(HistoryPtr - GameHistory); }
-// Keeps the position just set up as the start of the game.
-void KeepGameStart();
 // Takes back the last `plies` game moves by playing the game again from its set-up, so position,
 // snapshot and history are exactly those of the shorter game; false, and nothing changed, when
 // fewer were played.

@@ -1,9 +1,8 @@
-// Coordinate notation (e2e4, e7e8q) and the position line of the log.
+// Coordinate notation (e2e4, e7e8q) of move words, and the position line of the log.
 #include <cstdio>
 #include <cstring>
 
-#include "control/control.h"
-#include "movegen/movegen.h"
+#include "board/board.h"
 
 namespace {
 
@@ -13,14 +12,13 @@ char* SquareText(char* p, int s) {
   return p;
 }
 
-constexpr char PromotionLetter[] = "qnrb";  // by PromotionOf
 
 }  // namespace
 
 char* MoveToText(char* buffer, Move move) {
   // A castling word encodes the king's step, so it prints like any other move.
   char* p = SquareText(SquareText(buffer, MoveFrom(move)), MoveTo(move));
-  if (PromotionOf(move) >= 0) *p++ = PromotionLetter[PromotionOf(move)];
+  if (PromotionOf(move) >= 0) *p++ = PromotionLetters[PromotionOf(move)];
   *p = 0;
   return p;
 }
@@ -32,15 +30,6 @@ bool IsMoveText(const char* text) {
     if (!ok) return false;
   }
   return true;
-}
-
-Move TextToMove(const char* text) {
-  if (!IsMoveText(text)) return 0;
-  int from = (text[0] - 'a') + 8 * ('8' - text[1]);
-  int to = (text[2] - 'a') + 8 * ('8' - text[3]);
-  const char* letter = text[4] ? std::strchr(PromotionLetter, text[4]) : nullptr;
-  int type = letter ? PromoQueen + int(letter - PromotionLetter) : Quiet;
-  return FindLegalMove(MakeMoveWord(from, to, type));
 }
 
 void PositionText(char* buffer) {

@@ -1,13 +1,8 @@
 // FEN set-up. The text is parsed and checked into a local record first and committed only when
 // it is a position the engine can play, so a refused text leaves the game as it was.
-#include <cstdio>
 #include <cstring>
 
 #include "board/board.h"
-#include "book/book.h"
-#include "control/control.h"
-#include "movegen/movegen.h"
-#include "search/search.h"
 
 namespace {
 
@@ -80,7 +75,7 @@ void ParseCastling(const char*& p, Setup& s) {
 // and its start square is empty.
 void ParseEnPassant(const char* p, Setup& s) {
   if (p[0] < 'a' || p[0] > 'h' || p[1] < '1' || p[1] > '8') return;
-  int t = (p[0] - 'a') + 8 * ('8' - p[1]);
+  int t = SquareAt(p[0], p[1]);
   bool whiteToMove = s.side == 1;
   int pawnSq = whiteToMove ? t + 8 : t - 8, startSq = whiteToMove ? t - 8 : t + 8;
   bool rightRank = whiteToMove ? (t >= 16 && t < 24) : (t >= 40 && t < 48);
@@ -153,14 +148,8 @@ void Place(const Setup& s) {
   OccupiedA8H1 = RotateA8H1(Occupied);
 }
 
-// The side not to move must not be in check: the side to move could capture its king.
-bool OpponentInCheck() {
-  MoveEntry list[MoveListSize];
-  return MoveGenerators[SideToMove](list) == nullptr;
-}
-
-// A new game from the committed position: history, game snapshot, table and book.
-void StartGame(bool loadBook) {
+// A new game from the committed position: history and game snapshot.
+void StartGame() {
   while (HistoryPtr > GameHistory) *HistoryPtr-- = HistoryRecord{};
   *HistoryPtr = HistoryRecord{HashKey, 0, 0};
   GameEpSquare = EpSquare;
@@ -170,28 +159,22 @@ void StartGame(bool loadBook) {
   GameSide = SideToMove;
   std::memcpy(GameBoard, Board, 64);
   KeepGameStart();
-  ClearTT();
-  if (loadBook && !LoadBook("Tovrel.book")) {
-    std::fputs("tellusererror BOOK ERROR!\n", stdout);
-    LogLine("-\ttellusererror BOOK ERROR!\n");
-  }
-  MateFlag = 0;
-  MoveNumber = 1;
 }
 
 }  // namespace
 
-bool SetBoard(const char* text, bool loadBook) {
+bool SetUpPosition(const char* text) {
   Setup s;
   if (!Parse(text, s)) return false;
   Position saved = Pos;
   uint32_t savedSide = SideToMove;
   Place(s);
-  if (OpponentInCheck()) {
+  // The side to move must not be able to capture the enemy king.
+  if (SideAttacks[SideToMove](KingSq[SideToMove ^ 1])) {
     Pos = saved;
     SideToMove = savedSide;
     return false;
   }
-  StartGame(loadBook);
+  StartGame();
   return true;
 }

@@ -10,55 +10,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "board/board.h"
-
-// ---- Log ----
-
-// A hash-key half written in lowercase hexadecimal.
-struct Hex {
-  uint32_t value;
-};
-
-void LogWrite(std::string_view line);     // one whole line, under the log's lock, flushed
-void OutputWrite(std::string_view text);  // whole lines to standard output in one write, under a lock
-void AppendField(std::string& out, const char* text);
-void AppendField(std::string& out, std::string_view text);
-void AppendField(std::string& out, int value);
-void AppendField(std::string& out, unsigned value);
-void AppendField(std::string& out, uint64_t value);
-void AppendField(std::string& out, Hex value);
-
-// The fields in order, then a line feed.
-template <typename... Fields>
-std::string FieldLine(const Fields&... fields) {
-  std::string line;
-  (AppendField(line, fields), ...);
-  line += '\n';
-  return line;
-}
-
-// Writes one line to the log and flushes.
-template <typename... Fields>
-void LogLine(const Fields&... fields) {
-  LogWrite(FieldLine(fields...));
-}
-
-// Writes one line to standard output in one write, so that lines of the two threads never
-// interleave.
-template <typename... Fields>
-void OutputLine(const Fields&... fields) {
-  OutputWrite(FieldLine(fields...));
-}
 
 // ---- Engine thread ----
 
 enum EngineStates : uint32_t { Idle = 0, Thinking = 1, Waiting = 3, Quitting = 4 };
 extern std::atomic<uint32_t> EngineState;
-extern std::atomic<uint8_t> StopFlag;
-extern std::atomic<uint8_t> FailLowFlag;
 
 void StopEngine();
 void StartEngine();
@@ -78,7 +36,6 @@ extern uint32_t MovesPerControl;
 extern uint32_t IncrementMs;
 extern uint32_t MoveBudgetMs;
 extern uint32_t ClockMs;  // the engine's remaining time from the last "time" command
-extern uint16_t MoveNumber;
 extern bool InBookFlag;
 extern uint32_t FixedMoveMs;  // "st": the same time for every move, 0 when the clock decides
 
@@ -93,9 +50,9 @@ void SetLevel(const char* moves, const char* increment);
 // "st": seconds for every move, 0 to let the clock decide again.
 void SetMoveTime(int seconds);
 
-// Sets up a game from a FEN text: the board, the table and, with loadBook, the book; false, with
-// the game unchanged, for a text the board refuses.
-bool SetUpGame(const char* text, bool loadBook);
+// Sets up a new game from a FEN text: the position (SetUpPosition, which may refuse it: false,
+// nothing changed), a cleared table and, with loadBook, the opening book.
+bool SetBoard(const char* text, bool loadBook);
 // Plays a game move on the board and the game snapshot; false for 0 or when the game is too long.
 bool PlayGameMove(Move move);
 // Takes back the last `plies` game moves, book state included; false when fewer were played.
@@ -107,12 +64,3 @@ void EngineMove();
 
 bool Initialise();
 int CommandLoop();
-
-// ---- Notation ----
-
-char* MoveToText(char* buffer, Move move);
-// True when the text begins with two squares in coordinate notation: the shape of a move.
-bool IsMoveText(const char* text);
-// The legal move of the side to move that the text names (e2e4, e7e8q, e1g1), or 0.
-Move TextToMove(const char* text);
-void PositionText(char* buffer);

@@ -13,8 +13,6 @@
 #include "search/search.h"
 
 std::atomic<uint32_t> EngineState{Waiting};
-std::atomic<uint8_t> StopFlag{0};
-std::atomic<uint8_t> FailLowFlag{0};
 
 namespace {
 
@@ -89,12 +87,14 @@ void EngineThread() {
 
 void StopEngine() {
   EngineState = Idle;
+  TimeUpFlag = 1;
   StopFlag = 1;
   WaitSignal(StoppedSignal, NoTimeLimit);
 }
 
 void StartEngine() {
   StopFlag = 0;
+  TimeUpFlag = 0;
   SetSignal(StartSignal);
   WaitSignal(StartedSignal, NoTimeLimit);
 }
@@ -105,7 +105,8 @@ void ReleaseEngine() {
 }
 
 void EndThinking() {
-  EngineState = Idle;  // Think now ends after the iteration it is in
+  EngineState = Idle;
+  TimeUpFlag = 1;  // Think now ends after the iteration it is in
   uint32_t extraMs = ExtraTimeMs();
   if (FailLowFlag && extraMs > 0) {
     LogLine("-M: FL - Extra time");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "book/book.h"
 #include "control/control.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
@@ -13,7 +14,6 @@ uint32_t MovesPerControl = 40;
 uint32_t IncrementMs = 0;
 uint32_t MoveBudgetMs = 0;
 uint32_t ClockMs = 0;
-uint16_t MoveNumber = 1;
 bool InBookFlag = false;
 uint32_t FixedMoveMs = 0;
 
@@ -32,9 +32,6 @@ inline constexpr uint32_t MaxIncrementMs = 3600000;  // an hour; keeps the sums 
 inline constexpr uint32_t MinimumWaitMs = 10;
 
 inline constexpr uint32_t MaxMoveSeconds = 86400;  // "st": a day a move at most
-
-// Entry ages are the low bits of MoveNumber, and age 0 marks book entries.
-inline constexpr uint16_t AgeMask = 511;
 
 // InBookFlag as it was after each game move (index: plies since set-up), for takebacks.
 bool InBookAfter[MaxGamePositions];
@@ -148,8 +145,15 @@ void SetLevel(const char* moves, const char* increment) {
 
 void SetMoveTime(int seconds) { FixedMoveMs = uint32_t(std::clamp(seconds, 0, int(MaxMoveSeconds))) * 1000; }
 
-bool SetUpGame(const char* text, bool loadBook) {
-  if (!SetBoard(text, loadBook)) return false;
+bool SetBoard(const char* text, bool loadBook) {
+  if (!SetUpPosition(text)) return false;
+  ClearTT();
+  if (loadBook && !LoadBook("Tovrel.book")) {
+    OutputLine("tellusererror BOOK ERROR!");
+    LogLine("-\ttellusererror BOOK ERROR!\n");
+  }
+  MateFlag = 0;
+  MoveNumber = 1;
   InBookAfter[0] = InBookFlag;
   return true;
 }
@@ -177,7 +181,7 @@ void EngineMove() {
   Move move = RootResult.move;
   bool played = PlaySearchedMove(move, score);
   ClaimMate(engineSide, move, played, score);
-  if ((++MoveNumber & AgeMask) == 0) ++MoveNumber;
+  AdvanceMoveNumber();
   EngineState = Waiting;
   ReleaseEngine();
 }

@@ -10,6 +10,7 @@
 
 #include "control/control.h"
 #include "control/input.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
 
 namespace {
@@ -97,7 +98,7 @@ void Go(const std::string&) {
 
 void New(const std::string&) {
   StopEngine();
-  SetUpGame(StartFen, true);
+  SetBoard(StartFen, true);
   EngineState = Waiting;
   MaxIterationDepth = DepthLimit;
   SetMoveTime(0);
@@ -109,7 +110,7 @@ void Setboard(const std::string&) {
   StopEngine();
   std::string text = ReadRestOfLine();
   LogLine("setboard ", text);
-  if (!SetUpGame(text.c_str(), true)) LogLine("-M: tellusererror Illegal position");
+  if (!SetBoard(text.c_str(), true)) LogLine("-M: tellusererror Illegal position");
 }
 
 void Quit(const std::string&) {
@@ -282,7 +283,7 @@ bool Initialise() {
   InitTables();
   ClearTT();
   // A playable position before the interface sends one, so that an early move or "go" is safe.
-  SetUpGame(StartFen, false);
+  SetBoard(StartFen, false);
   OutputLine("feature done=1");
   return true;
 }

@@ -2,6 +2,7 @@
 #include "movegen/movegen.h"
 
 #include <algorithm>
+#include <cstring>
 
 const int16_t OrderValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 920, 920, 1000, 1000};
 
@@ -37,7 +38,12 @@ bool HasLegalMove() {
   return std::any_of(list, end, [](const MoveEntry& e) { return IsLegalMove(e.move); });
 }
 
-bool InCheck() {
-  MoveEntry list[MoveListSize];
-  return MoveGenerators[SideToMove ^ 1](list) == nullptr;
+
+Move TextToMove(const char* text) {
+  if (!IsMoveText(text)) return 0;
+  int from = SquareAt(text[0], text[1]);
+  int to = SquareAt(text[2], text[3]);
+  const char* letter = text[4] ? std::strchr(PromotionLetters, text[4]) : nullptr;
+  int type = letter ? PromoQueen + int(letter - PromotionLetters) : Quiet;
+  return FindLegalMove(MakeMoveWord(from, to, type));
 }

@@ -32,10 +32,10 @@ bool IsLegalMove(Move move);
 // `wanted`, or 0 when there is none: how a move from outside (the interface, a book) becomes the
 // engine's own word. Saves the snapshot at CurPly and generates the reply at CurPly + 1.
 Move FindLegalMove(Move wanted);
+// The legal move of the side to move that the text names (e2e4, e7e8q, e1g1), or 0.
+Move TextToMove(const char* text);
 // True when the side to move has a legal move.
 bool HasLegalMove();
-// True when the side to move is in check: the other side's generation could take its king.
-bool InCheck();
 
 extern const Generator MoveGenerators[2];
 extern const Generator CaptureGenerators[2];

@@ -9,8 +9,6 @@
 
 #include "movegen/movegen.h"
 
-inline constexpr Bitboard FileA = 0x8080808080808080;
-inline constexpr Bitboard FileH = 0x0101010101010101;
 inline constexpr Bitboard Rank8 = 0xFF00000000000000;
 inline constexpr Bitboard Rank7 = 0x00FF000000000000;
 inline constexpr Bitboard Rank6 = 0x0000FF0000000000;

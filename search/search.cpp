@@ -2,7 +2,6 @@
 //
 // Both work on the ply stack: each node owns the record at CurPly (its move list, killers,
 // snapshot and best entry) and hands the next record to its children. Neither allocates.
-#include "control/control.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/order.h"

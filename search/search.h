@@ -24,7 +24,7 @@ struct HashEntry {
   uint32_t depth : 7;
   uint32_t bound : 2;
   uint32_t age : 9;     // low 9 bits of MoveNumber; 0 marks a book entry
-  uint32_t score : 14;  // score + 8190
+  uint32_t score : 14;  // score - NoScore
 };
 static_assert(sizeof(HashEntry) == 12);
 
@@ -45,8 +45,15 @@ inline HashEntry* FindEntry() {
   HashEntry* bucket = CurrentBucket();
   return HoldsPosition(bucket[0]) ? bucket : HoldsPosition(bucket[1]) ? bucket + 1 : nullptr;
 }
-inline int EntryScore(const HashEntry& e) { return int(e.score) - 8190; }
+inline int EntryScore(const HashEntry& e) { return int(e.score) + NoScore; }
 inline bool IsBookEntry(const HashEntry& e) { return e.age == 0 && e.move != 0; }
+
+// Entry ages are the low bits of MoveNumber, the count of the engine's searched moves; age 0
+// marks book entries, so MoveNumber never takes a value whose age would be 0.
+inline constexpr uint16_t AgeMask = 511;
+extern uint16_t MoveNumber;
+// Raises MoveNumber by one, past the values whose age would be 0.
+void AdvanceMoveNumber();
 
 void ClearTT();
 // Probes the current position. Returns true with `score` when the node can return at once;
@@ -72,6 +79,11 @@ Move Think();
 // and advances CurPly one beyond.
 inline constexpr uint32_t DepthLimit = 127;
 static_assert(DepthLimit + 11 < PlyStackSize);
+
+// Set by the thread that runs the clock, read by the searching thread.
+extern std::atomic<uint8_t> StopFlag;     // the search returns at its next poll
+extern std::atomic<uint8_t> TimeUpFlag;   // Think ends after the iteration it is in
+extern std::atomic<uint8_t> FailLowFlag;  // set by Think while a fail low is being resolved
 
 extern uint32_t IterationDepth;
 extern uint32_t MaxIterationDepth;  // deepest iteration, at most DepthLimit; "sd" sets it

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "control/control.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/order.h"
@@ -127,6 +126,9 @@ void SettleMissingMove() {
 
 }  // namespace
 
+std::atomic<uint8_t> StopFlag{0};
+std::atomic<uint8_t> TimeUpFlag{0};
+std::atomic<uint8_t> FailLowFlag{0};
 uint32_t IterationDepth;
 uint32_t MaxIterationDepth = DepthLimit;
 uint8_t MateFlag;
@@ -209,7 +211,7 @@ Move Think() {
     }
 
     // 7. The main thread's time ran out and it let this iteration finish.
-    if (EngineState == Idle) {
+    if (TimeUpFlag) {
       LogLine("-E: Ended ply after extra time");
       break;
     }

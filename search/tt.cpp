@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include "control/control.h"
 #include "eval/eval.h"
 #include "search/search.h"
 
@@ -16,9 +15,10 @@
 // probes then miss the cache but rarely the TLB.
 alignas(1 << 21) HashEntry TransTable[2][1 << TTBucketBits][2];
 
+uint16_t MoveNumber = 1;
+
 namespace {
 
-constexpr uint32_t AgeMask = 511;
 // The nearest earlier position that can equal the current one lies four plies back.
 constexpr int NearestRepeat = 4;
 // Shorter runs of reversible moves are not tested for repetition.
@@ -44,6 +44,10 @@ inline void WriteEntry(HashEntry& slot, int depth, Bound bound, int score, Move 
 }
 
 }  // namespace
+
+void AdvanceMoveNumber() {
+  if ((++MoveNumber & AgeMask) == 0) ++MoveNumber;
+}
 
 // Zeroes every slot: move 0, depth 0, Exact, age 0, score -8190. The huge-page request comes
 // before the first write touches the pages; a kernel that refuses it leaves ordinary pages.

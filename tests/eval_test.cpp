@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "control/control.h"
 #include "eval/eval.h"
 
 namespace {

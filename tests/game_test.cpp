@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "control/control.h"
+#include "movegen/movegen.h"
 #include "search/search.h"
 
 namespace {

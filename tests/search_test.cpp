@@ -25,12 +25,11 @@ class SearchTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
   void SetUp() override {
-    EngineState = Thinking;
+    TimeUpFlag = 0;
     StopFlag = 0;
   }
   void TearDown() override {
     MaxIterationDepth = 127;
-    EngineState = Waiting;
     StopFlag = 0;
     CurPly = PlyStack;
   }

@@ -69,9 +69,6 @@ int main(int argc, char** argv) {
       return 1;
     }
     ClearTT();
-    // Think runs to the fixed depth only while it believes it is thinking on its own move.
-    EngineState = Thinking;
-    StopFlag = 0;
     Move move = Think();
     uint64_t nodes = uint64_t(NodeCount) + QuiesceNodeCount;
     total += nodes;

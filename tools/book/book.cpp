@@ -16,7 +16,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "control/control.h"
+#include "movegen/movegen.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   std::vector<BookLine> lines;
   // A stale book must not survive a failed build.
   std::remove(argv[2]);
-  if (!SetBoard(StartFen, false) || !ReadLines(argv[1], lines) || !WriteBook(argv[2], lines)) {
+  if (!SetUpPosition(StartFen) || !ReadLines(argv[1], lines) || !WriteBook(argv[2], lines)) {
     std::remove(argv[2]);
     return 1;
   }
