@@ -1,6 +1,10 @@
 // Board representation: the one global position, the game history, the ply stack and the
 // precomputed tables.
 //
+// Owns: the position, the game snapshot, the game history, the ply stack, the tables; set-up
+// from FEN, make and unmake, game moves and takebacks, move notation, attack tests.
+// Uses: base/ only. Everything above reads and changes the position through this header.
+//
 // Squares run 0..63 in FEN order (a8 = 0, h8 = 7, a1 = 56, h1 = 63); square s is bit 63 - s of a
 // Bitboard, so a8 is the most significant bit. Side 0 is Black, side 1 is White in every array.
 // Piece codes: 0 empty (and the kings' squares), odd codes White, even codes Black:
@@ -50,7 +54,6 @@ inline constexpr uint16_t ResolveWhiteMask = 0x3f8;
 
 // Castling pseudo-squares: the king's KingSq right after castling.
 enum : uint8_t { PseudoWhiteLong = 64, PseudoWhiteShort = 65, PseudoBlackLong = 66, PseudoBlackShort = 67 };
-inline constexpr uint8_t NoKing = 100;
 
 struct Position {
   Bitboard Occupied;

@@ -1,5 +1,8 @@
-// Protocol and game control: start-up, the log, the command loop, the engine thread, game moves
-// and move notation.
+// Protocol and game control: start-up, the command loop, the engine thread, the time budget,
+// set-up of a game with table and book, game moves, takebacks and result claims.
+//
+// Owns: the engine state and the signals between the threads, the clock and the time control,
+// standard input. Uses: every folder below it (book/, search/, movegen/, eval/, board/, base/).
 //
 // Two threads: the main thread reads commands, keeps the clock and writes everything the GUI
 // sees; the engine thread searches while EngineState is Thinking and parks otherwise. Ownership of
@@ -18,9 +21,13 @@
 enum EngineStates : uint32_t { Idle = 0, Thinking = 1, Waiting = 3, Quitting = 4 };
 extern std::atomic<uint32_t> EngineState;
 
+// Ends the search at its next poll and waits until the engine thread has parked.
 void StopEngine();
+// Starts the engine thread on EngineState and waits for its acknowledgement.
 void StartEngine();
-void EndThinking();
+// After the move's budget: lets a failing-low iteration run up to extraMs more, then stops the
+// search and waits until the engine thread has parked.
+void EndThinking(uint32_t extraMs);
 // Releases the engine thread from its park inside ThinkHandler and waits until it has parked for
 // the current state, so that a command read next never finds it on its way between the two.
 void ReleaseEngine();
@@ -30,25 +37,36 @@ void JoinEngineThread();
 // Waits for the engine thread to park, at most ms milliseconds; true when it parked.
 bool WaitStopped(uint32_t ms);
 
-// ---- Game ----
+// ---- Time use ----
 
 extern uint32_t MovesPerControl;
 extern uint32_t IncrementMs;
 extern uint32_t MoveBudgetMs;
-extern uint32_t ClockMs;  // the engine's remaining time from the last "time" command
-extern bool InBookFlag;
+extern uint32_t ClockMs;      // the engine's remaining time from the last "time" command
 extern uint32_t FixedMoveMs;  // "st": the same time for every move, 0 when the clock decides
 
-// Budget arithmetic of "time", of the first move out of the book and of the fail-low extra time.
-uint32_t BudgetForClock(int centiseconds);
-uint32_t BudgetOutOfBook(uint32_t budget);
-uint32_t ExtraTimeMs();
+// The clock of "time T" (centiseconds; negative counts as empty) in milliseconds.
+uint32_t ClockMsOf(int centiseconds);
+// The budget of a move for the clock of "time": the clock less a margin, spread evenly over a
+// control, plus the increment; at most a third of the clock.
+uint32_t BudgetForClock(int centiseconds, uint32_t movesPerControl, uint32_t incrementMs);
+// The first searched move after the book: three budgets, at most movesPerControl / 10 of them,
+// at most a third of the clock.
+uint32_t BudgetOutOfBook(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs);
+// The budget of "st": the fixed time, at most a third of a known clock.
+uint32_t FixedBudget(uint32_t fixedMs, uint32_t clockMs);
+// Extra time for an iteration failing low when the budget ran out: none for budgets of 2 s or
+// less, else movesPerControl budgets halved, at most half of what the budget leaves of the clock.
+uint32_t ExtraTimeMs(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs);
 // The time control of "level": moves per control (0 for all: 40) and the increment in seconds,
 // fractions allowed.
 void SetLevel(const char* moves, const char* increment);
-
 // "st": seconds for every move, 0 to let the clock decide again.
 void SetMoveTime(int seconds);
+
+// ---- Game ----
+
+extern bool InBookFlag;
 
 // Sets up a new game from a FEN text: the position (SetUpPosition, which may refuse it: false,
 // nothing changed), a cleared table and, with loadBook, the opening book.

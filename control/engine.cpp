@@ -104,10 +104,9 @@ void ReleaseEngine() {
   WaitSignal(StoppedSignal, NoTimeLimit);
 }
 
-void EndThinking() {
+void EndThinking(uint32_t extraMs) {
   EngineState = Idle;
   TimeUpFlag = 1;  // Think now ends after the iteration it is in
-  uint32_t extraMs = ExtraTimeMs();
   if (FailLowFlag && extraMs > 0) {
     LogLine("-M: FL - Extra time");
     WaitSignal(StoppedSignal, extraMs);

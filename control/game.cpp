@@ -1,8 +1,5 @@
-// Game moves, the engine's move with its announcements and result claims, and the time budget.
+// Game moves, set-up and takebacks, and the engine's move with its announcements and result claims.
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "book/book.h"
@@ -10,33 +7,16 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 
-uint32_t MovesPerControl = 40;
-uint32_t IncrementMs = 0;
-uint32_t MoveBudgetMs = 0;
-uint32_t ClockMs = 0;
 bool InBookFlag = false;
-uint32_t FixedMoveMs = 0;
 
 namespace {
 
-// Time use. The budget spreads the clock over a whole control. Two caps keep the engine from
-// losing on time where that formula fails: with an increment larger than a share of the clock the
-// formula exceeds the clock itself, and the fail-low extra time is meant as half of what is left.
-inline constexpr uint32_t ClockMarginCs = 100;  // kept back once the clock shows 2 s or more
-inline constexpr uint32_t MarginFromCs = 200;
-inline constexpr uint32_t ClockShare = 3;            // one move takes at most a third of the clock
-inline constexpr uint32_t FailLowBudgetMs = 2000;    // budgets this short get no extra time
-inline constexpr uint32_t MaxIncrementMs = 3600000;  // an hour; keeps the sums far from overflow
 // A wait shorter than this could stop the search before its first iteration completes, leaving
 // a move that was never searched.
 inline constexpr uint32_t MinimumWaitMs = 10;
 
-inline constexpr uint32_t MaxMoveSeconds = 86400;  // "st": a day a move at most
-
 // InBookFlag as it was after each game move (index: plies since set-up), for takebacks.
 bool InBookAfter[MaxGamePositions];
-
-uint32_t CapToClock(uint64_t budget) { return uint32_t(std::min<uint64_t>(budget, ClockMs / ClockShare)); }
 
 // Plays the engine's move and tells the interface; text receives the move's notation.
 bool PlayAndAnnounce(Move move, char* text) {
@@ -69,15 +49,15 @@ bool PlayBookMove() {
 void Search() {
   if (InBookFlag) {
     InBookFlag = false;
-    MoveBudgetMs = BudgetOutOfBook(MoveBudgetMs);
+    MoveBudgetMs = BudgetOutOfBook(MoveBudgetMs, MovesPerControl, ClockMs);
   }
-  if (FixedMoveMs != 0) MoveBudgetMs = ClockMs != 0 ? CapToClock(FixedMoveMs) : FixedMoveMs;
+  if (FixedMoveMs != 0) MoveBudgetMs = FixedBudget(FixedMoveMs, ClockMs);
   EngineState = Thinking;
   StartEngine();
   if (AwaitEngine(std::max(MoveBudgetMs, MinimumWaitMs)))
     StopEngine();
   else
-    EndThinking();
+    EndThinking(FixedMoveMs != 0 ? 0 : ExtraTimeMs(MoveBudgetMs, MovesPerControl, ClockMs));
 }
 
 // Plays the search's move and claims a draw when due; true when a move was played.
@@ -117,33 +97,6 @@ void ClaimMate(uint32_t engineSide, Move move, bool played, int score) {
 }
 
 }  // namespace
-
-uint32_t BudgetForClock(int centiseconds) {
-  uint32_t clock = uint32_t(std::clamp(centiseconds, 0, int(UINT32_MAX / 10)));
-  ClockMs = clock * 10;
-  if (clock >= MarginFromCs) clock -= ClockMarginCs;
-  return CapToClock(IncrementMs + uint64_t(clock / MovesPerControl) * 10);
-}
-
-uint32_t BudgetOutOfBook(uint32_t budget) {
-  uint64_t tripled = 3 * uint64_t(budget);
-  return CapToClock(std::min(tripled, uint64_t(MovesPerControl) * budget / 10));
-}
-
-uint32_t ExtraTimeMs() {
-  if (FixedMoveMs != 0 || MoveBudgetMs <= FailLowBudgetMs || ClockMs <= MoveBudgetMs) return 0;
-  uint64_t extra = uint64_t(MovesPerControl) * MoveBudgetMs / 2;
-  return uint32_t(std::min<uint64_t>(extra, (ClockMs - MoveBudgetMs) / 2));
-}
-
-void SetLevel(const char* moves, const char* increment) {
-  long perControl = std::strtol(moves, nullptr, 10);
-  MovesPerControl = perControl > 0 && perControl <= 100000 ? uint32_t(perControl) : 40;
-  double seconds = std::strtod(increment, nullptr);
-  IncrementMs = seconds > 0 ? uint32_t(std::lround(std::min(seconds * 1000, double(MaxIncrementMs)))) : 0;
-}
-
-void SetMoveTime(int seconds) { FixedMoveMs = uint32_t(std::clamp(seconds, 0, int(MaxMoveSeconds))) * 1000; }
 
 bool SetBoard(const char* text, bool loadBook) {
   if (!SetUpPosition(text)) return false;

@@ -46,7 +46,8 @@ bool ReadNumber(std::string& word) {
 void Time(const std::string&) {
   std::string word;
   if (!ReadNumber(word)) return;
-  MoveBudgetMs = BudgetForClock(NumberOf(word));
+  ClockMs = ClockMsOf(NumberOf(word));
+  MoveBudgetMs = BudgetForClock(NumberOf(word), MovesPerControl, IncrementMs);
   size_t length = ReadWord(word);
   if (StartsWith(word, "otim"))
     ReadNumber(word);
@@ -100,7 +101,7 @@ void New(const std::string&) {
   StopEngine();
   SetBoard(StartFen, true);
   EngineState = Waiting;
-  MaxIterationDepth = DepthLimit;
+  SetMaxDepth(DepthLimit);
   SetMoveTime(0);
 }
 
@@ -172,7 +173,7 @@ void Ping(const std::string&) {
 // "sd N": no iteration deeper than N, until "new".
 void Depth(const std::string&) {
   std::string number;
-  if (ReadNumber(number)) MaxIterationDepth = uint32_t(std::clamp(NumberOf(number), 1, int(DepthLimit)));
+  if (ReadNumber(number)) SetMaxDepth(uint32_t(std::max(NumberOf(number), 0)));
 }
 
 // "st N": N seconds for every move, until "new".

@@ -1,5 +1,7 @@
 // Evaluation and check detection.
 //
+// Owns: the evaluation terms and their weights. Uses: board/ and base/.
+//
 // Evaluate scores the global position in centipawns from the side to move's view: material,
 // material-dependent piece-square tables, pawn shield, pawn structure, rook files and the bishop
 // pair; 0 for a dead draw (no pawn, Material < 4). It is a pure function of the position.

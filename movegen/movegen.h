@@ -1,5 +1,7 @@
 // Move generation: pseudo-legal generators written out once per colour and chosen through
-// two-entry tables indexed by SideToMove (0 Black, 1 White).
+// two-entry tables indexed by SideToMove (0 Black, 1 White), and the legality tests built on them.
+//
+// Owns: the generator tables and the ordering keys. Uses: board/ and base/.
 //
 // A generator writes entries from `first` on and returns one past the last, or nullptr when the
 // side to move can capture the enemy king (or attack a square of the enemy's castling path): the

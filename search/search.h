@@ -1,5 +1,9 @@
 // Search: transposition table, draw test, alpha-beta, quiescence and iterative deepening.
 //
+// Owns: the table, the search result, the stop, time-up and fail-low flags that the thread
+// running the clock sets, the entry ages (MoveNumber), the depth limit and the thinking output.
+// Uses: movegen/, eval/, board/ and base/.
+//
 // TransTable has one half per side to move, 2^18 buckets of two slots each; the bucket is
 // HashKey bits 0..17. A slot holds a position when its check field equals HashKey bits 16..31 and
 // keyHigh equals bits 32..63. Replacement: slot 0 is overwritten for its own position only by a
@@ -86,7 +90,9 @@ extern std::atomic<uint8_t> TimeUpFlag;   // Think ends after the iteration it i
 extern std::atomic<uint8_t> FailLowFlag;  // set by Think while a fail low is being resolved
 
 extern uint32_t IterationDepth;
-extern uint32_t MaxIterationDepth;  // deepest iteration, at most DepthLimit; "sd" sets it
+extern uint32_t MaxIterationDepth;  // deepest iteration, 1..DepthLimit
+// Sets MaxIterationDepth, kept within 1..DepthLimit.
+void SetMaxDepth(uint32_t depth);
 // Thinking output: a line to the interface after every completed iteration.
 extern std::atomic<bool> ShowThinking;
 // What the search has done so far, for status requests from the other thread: the depth of the

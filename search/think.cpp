@@ -26,16 +26,17 @@ PlyRecord* const RootPly = &PlyStack[1];
 // A book entry lends its move but no score.
 inline int16_t RootScoreOf(const HashEntry& e) { return IsBookEntry(e) ? 0 : int16_t(EntryScore(e)); }
 
-// Start step 3: an earlier result for the root picks the first depth, the window and a move to
-// fall back on. A hash move that would repeat the position a third time restarts the search
-// with a window that asks whether anything beats the draw.
-void SeedFromTable(int& alpha, int& beta) {
+// Start step 3: an earlier result for the root picks the first depth (returned), the window and
+// a move to fall back on. A hash move that would repeat the position a third time restarts the
+// search with a window that asks whether anything beats the draw.
+uint32_t SeedFromTable(int& alpha, int& beta) {
   HashEntry* e = FindEntry();
-  if (!e || MateFlag) return;
+  if (!e || MateFlag) return FirstDepth;
+  uint32_t first = FirstDepth;
   int s = EntryScore(*e);
   if (e->depth >= FirstDepth) {
     if (e->bound == Exact) {
-      IterationDepth = e->depth + 1;
+      first = e->depth + 1;
       alpha = s - AspirationWidth;
       beta = s + AspirationWidth;
     } else if (e->bound == LowerBound) {
@@ -46,11 +47,12 @@ void SeedFromTable(int& alpha, int& beta) {
   }
   RootResult = MoveEntry{RootScoreOf(*e), e->move};
   if (RepeatsAfter(e->move, 2)) {
-    IterationDepth = FirstDepth;
+    first = FirstDepth;
     alpha = 0;
     beta = AspirationWidth;
     e->depth &= ~1u;
   }
+  return first;
 }
 
 void LogIteration(int score) {
@@ -136,6 +138,8 @@ std::atomic<bool> ShowThinking{false};
 std::atomic<uint32_t> ProgressDepth{0};
 std::atomic<uint64_t> ProgressNodes{0};
 
+void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, 1u, DepthLimit); }
+
 Move Think() {
   // Start 1. Fresh result and counters; the root list is generated on the first visit and kept
   //          with its scores as keys through every iteration.
@@ -150,10 +154,9 @@ Move Think() {
   RootPly->needGen = 1;
 
   // Start 2-3. Depth 2 with the full window, unless the table knows better.
-  IterationDepth = FirstDepth;
   int alpha = -MateScore;
   int beta = MateScore;
-  SeedFromTable(alpha, beta);
+  IterationDepth = SeedFromTable(alpha, beta);
   ProgressDepth = IterationDepth;
   ProgressNodes = 0;
 
@@ -163,7 +166,7 @@ Move Think() {
   PositionText(fen);
   LogLine("-FEN:\t", fen);
 
-  for (uint32_t lastDepth = std::min(MaxIterationDepth, DepthLimit); IterationDepth <= lastDepth; IterationDepth++) {
+  for (; IterationDepth <= MaxIterationDepth; IterationDepth++) {
     int depth = int(IterationDepth);
     ProgressDepth = IterationDepth;
     // 1. Search inside the aspiration window.

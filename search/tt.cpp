@@ -2,7 +2,7 @@
 //
 // A slot's worth for replacement is its depth plus its age stamp, so that among entries of
 // equal depth the later search wins and old deep entries fade out as MoveNumber grows. The age
-// stamp is the low 9 bits of MoveNumber, which the game layer keeps from being 0 so that a
+// stamp is the low 9 bits of MoveNumber, which AdvanceMoveNumber keeps from being 0 so that a
 // search entry is never taken for a book entry.
 #include <sys/mman.h>
 

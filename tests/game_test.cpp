@@ -40,10 +40,8 @@ TEST_F(TimeBudget, ClockGivesBudget) {
       {40, 0, INT_MAX, 107374150, 4294967290u},  // no overflow on absurd clocks
   };
   for (const Case& c : cases) {
-    MovesPerControl = c.moves;
-    IncrementMs = c.incrementMs;
-    EXPECT_EQ(BudgetForClock(c.centiseconds), c.budget) << c.centiseconds;
-    EXPECT_EQ(ClockMs, c.clockMs) << c.centiseconds;
+    EXPECT_EQ(BudgetForClock(c.centiseconds, c.moves, c.incrementMs), c.budget) << c.centiseconds;
+    EXPECT_EQ(ClockMsOf(c.centiseconds), c.clockMs) << c.centiseconds;
   }
 }
 
@@ -63,29 +61,23 @@ TEST_F(TimeBudget, LevelSetsControlAndIncrement) {
 }
 
 TEST_F(TimeBudget, FirstMoveOutOfBook) {
-  ClockMs = 600000;
-  MovesPerControl = 40;
-  EXPECT_EQ(BudgetOutOfBook(1000), 3000u);  // tripled
-  MovesPerControl = 20;
-  EXPECT_EQ(BudgetOutOfBook(1000), 2000u);  // capped at 20 / 10 budgets
-  MovesPerControl = 5;
-  EXPECT_EQ(BudgetOutOfBook(1000), 500u);
-  MovesPerControl = 40;
-  ClockMs = 6000;
-  EXPECT_EQ(BudgetOutOfBook(1500), 2000u);  // never more than a third of the clock
+  EXPECT_EQ(BudgetOutOfBook(1000, 40, 600000), 3000u);  // tripled
+  EXPECT_EQ(BudgetOutOfBook(1000, 20, 600000), 2000u);  // capped at 20 / 10 budgets
+  EXPECT_EQ(BudgetOutOfBook(1000, 5, 600000), 500u);
+  EXPECT_EQ(BudgetOutOfBook(1500, 40, 6000), 2000u);  // never more than a third of the clock
 }
 
 TEST_F(TimeBudget, FailLowExtraTime) {
-  ClockMs = 10000000;
-  MoveBudgetMs = 2000;
-  EXPECT_EQ(ExtraTimeMs(), 0u);  // short budgets get no extra time
-  MoveBudgetMs = 2001;
-  EXPECT_EQ(ExtraTimeMs(), 40020u);
-  ClockMs = 10000;
-  MoveBudgetMs = 3000;
-  EXPECT_EQ(ExtraTimeMs(), 3500u);  // half of what the budget leaves on the clock
-  ClockMs = 3000;
-  EXPECT_EQ(ExtraTimeMs(), 0u);
+  EXPECT_EQ(ExtraTimeMs(2000, 40, 10000000), 0u);  // short budgets get no extra time
+  EXPECT_EQ(ExtraTimeMs(2001, 40, 10000000), 40020u);
+  EXPECT_EQ(ExtraTimeMs(3000, 40, 10000), 3500u);  // half of what the budget leaves on the clock
+  EXPECT_EQ(ExtraTimeMs(3000, 40, 3000), 0u);
+}
+
+TEST_F(TimeBudget, FixedMoveTime) {
+  EXPECT_EQ(FixedBudget(5000, 0), 5000u);        // no clock known
+  EXPECT_EQ(FixedBudget(5000, 60000), 5000u);
+  EXPECT_EQ(FixedBudget(5000, 9000), 3000u);     // never more than a third of the clock
 }
 
 // Plays `moves` engine moves under a control, each taking the longest the engine may think:
@@ -99,9 +91,10 @@ int64_t LeastClockLeft(uint32_t perControl, uint32_t baseMs, double incrementS, 
   SetLevel(movesText.c_str(), incrementText.c_str());
   int64_t clock = baseMs, least = clock;
   for (int move = 1; move <= moves; move++) {
-    MoveBudgetMs = BudgetForClock(int(clock / 10));
-    if (move == 8) MoveBudgetMs = BudgetOutOfBook(MoveBudgetMs);
-    int64_t spent = std::max<int64_t>(MoveBudgetMs, 10) + ExtraTimeMs() + overheadMs;
+    uint32_t clockMs = ClockMsOf(int(clock / 10));
+    uint32_t budget = BudgetForClock(int(clock / 10), MovesPerControl, IncrementMs);
+    if (move == 8) budget = BudgetOutOfBook(budget, MovesPerControl, clockMs);
+    int64_t spent = std::max<int64_t>(budget, 10) + ExtraTimeMs(budget, MovesPerControl, clockMs) + overheadMs;
     clock -= spent;
     least = std::min(least, clock);
     clock += IncrementMs;

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   InitTables();
-  MaxIterationDepth = depth;
+  SetMaxDepth(depth);
   uint64_t total = 0;
   auto start = std::chrono::steady_clock::now();
   int number = 0;
