@@ -1,8 +1,11 @@
 # Quick start: `make run` builds the engine and starts it; `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The revision `make speed` measures against, and its number of rounds.
+BASE ?= 31e179c
+ROUNDS ?= 3
 
-.PHONY: all build run test sanitize e2e clean
+.PHONY: all build run test sanitize e2e speed clean
 
 all: build
 
@@ -26,6 +29,10 @@ sanitize:
 
 e2e: build
 	tools/match/match --games 2 --moves 40 --minutes 1
+
+# Bench and perft speed of the working tree against BASE, built alike and run alternately.
+speed:
+	tools/speed/speed --rounds $(ROUNDS) $(BASE)
 
 clean:
 	rm -rf $(BUILD) build-sanitize

@@ -4,7 +4,8 @@
 //
 // Evaluate scores the global position in centipawns from the side to move's view: material,
 // material-dependent piece-square tables, pawn shield, pawn structure, rook files and the bishop
-// pair; 0 for a dead draw (no pawn, Material < 4). It is a pure function of the position.
+// pair; 0 for a dead draw (no pawn, Material < 4). It is a pure function of the position: the
+// pawn terms it keeps in a cache, per pawn structure and pawn table, are found again exactly.
 // DetectCheck tells whether the move just made gave check, looking only at the moved piece and
 // the lines it opened.
 #pragma once
@@ -20,6 +21,8 @@ inline constexpr int EvalLimit = 7900;
 
 // Static score of the position for the side to move.
 int Evaluate();
+// Forgets every pawn structure Evaluate has cached; its scores are the same with or without them.
+void ClearPawnCache();
 
 // Fills info for the position after `move` (made by the side not to move now); returns its kind.
 int DetectCheck(CheckInfo* info, Move move);

@@ -6,6 +6,7 @@
 // functions return Black's points as positive numbers and Evaluate subtracts them.
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "eval/eval.h"
 
@@ -77,8 +78,8 @@ int BlackShield() {
 }
 
 // A passed pawn scores by its advance; only the front pawn of a doubled pair counts as passed,
-// and only a single passed pawn earns the rook behind it.
-int WhitePawnTerms(const int16_t* table) {
+// and only a single passed pawn, collected in `passers`, can earn the rook behind it.
+int WhitePawnTerms(const int16_t* table, Bitboard& passers) {
   int sum = 0;
   for (Bitboard set = WhitePawns; set;) {
     int s = PopSquare(set);
@@ -87,7 +88,10 @@ int WhitePawnTerms(const int16_t* table) {
     sum += PawnValue + table[s];
     if (!(AdjacentFiles[s] & WhitePawns)) sum -= IsolatedPenalty;
     if (!(FileMaskEx[s] & WhitePawns)) {
-      if (passed) sum += PassedPerRank * advance + (FileBelow[s] & WhiteRooks ? RookBehindPassed : 0);
+      if (passed) {
+        sum += PassedPerRank * advance;
+        passers |= SquareMask[s];
+      }
     } else {
       sum -= DoubledPenalty;
       if (passed && !(FileAbove[s] & WhitePawns)) sum += PassedPerRank * advance;
@@ -96,7 +100,7 @@ int WhitePawnTerms(const int16_t* table) {
   return sum;
 }
 
-int BlackPawnTerms(const int16_t* table) {
+int BlackPawnTerms(const int16_t* table, Bitboard& passers) {
   int sum = 0;
   for (Bitboard set = BlackPawns; set;) {
     int s = PopSquare(set);
@@ -105,13 +109,54 @@ int BlackPawnTerms(const int16_t* table) {
     sum += PawnValue + table[s ^ 63];
     if (!(AdjacentFiles[s] & BlackPawns)) sum -= IsolatedPenalty;
     if (!(FileMaskEx[s] & BlackPawns)) {
-      if (passed) sum += PassedPerRank * advance + (FileAbove[s] & BlackRooks ? RookBehindPassed : 0);
+      if (passed) {
+        sum += PassedPerRank * advance;
+        passers |= SquareMask[s];
+      }
     } else {
       sum -= DoubledPenalty;
       if (passed && !(FileBelow[s] & BlackPawns)) sum += PassedPerRank * advance;
     }
   }
   return sum;
+}
+
+int WhiteRooksBehind(Bitboard passers) {
+  int sum = 0;
+  while (passers)
+    if (FileBelow[PopSquare(passers)] & WhiteRooks) sum += RookBehindPassed;
+  return sum;
+}
+
+int BlackRooksBehind(Bitboard passers) {
+  int sum = 0;
+  while (passers)
+    if (FileAbove[PopSquare(passers)] & BlackRooks) sum += RookBehindPassed;
+  return sum;
+}
+
+// The pawn terms depend on the pawns and the pawn table alone, and a search meets the same few
+// pawn structures again and again: each is computed once into the slot its pawns hash to. An
+// entry is taken only when both pawn sets and the table are equal, so a hit is exact.
+struct PawnEntry {
+  Bitboard white, black;
+  const int16_t* table;
+  Bitboard passers[2];  // each side's single passed pawns, by side index
+  int score;            // White's pawn terms minus Black's
+};
+constexpr int PawnCacheBits = 12;
+PawnEntry PawnCache[1 << PawnCacheBits];
+
+inline PawnEntry& PawnSlot() {
+  return PawnCache[(WhitePawns * 0x9E3779B97F4A7C15ull ^ BlackPawns * 0xC2B2AE3D27D4EB4Full) >> (64 - PawnCacheBits)];
+}
+
+const PawnEntry& PawnStructure(const int16_t* table) {
+  PawnEntry& e = PawnSlot();
+  if (e.white == WhitePawns && e.black == BlackPawns && e.table == table) return e;
+  e = PawnEntry{WhitePawns, BlackPawns, table, {0, 0}, 0};
+  e.score = WhitePawnTerms(table, e.passers[White]) - BlackPawnTerms(table, e.passers[Black]);
+  return e;
 }
 
 int WhiteRookFiles() {
@@ -150,6 +195,8 @@ int BlackPieceTerms(int m) {
 
 }  // namespace
 
+void ClearPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{}); }
+
 // Static score in centipawns from the side to move's view; every call computes every term.
 int Evaluate() {
   if (TooLittleMaterial()) return 0;
@@ -157,7 +204,8 @@ int Evaluate() {
   const int16_t* kingTable = PstByMaterial[PstKing][m];
   int sum = kingTable[WhiteKingSq] - kingTable[BlackKingSq];
   if (m > ShieldMaterial) sum += WhiteShield() - BlackShield();
-  sum += WhitePawnTerms(PstByMaterial[PstPawn][m]) - BlackPawnTerms(PstByMaterial[PstPawn][m]);
+  const PawnEntry& pawns = PawnStructure(PstByMaterial[PstPawn][m]);
+  sum += pawns.score + WhiteRooksBehind(pawns.passers[White]) - BlackRooksBehind(pawns.passers[Black]);
   sum += WhitePieceTerms(m) - BlackPieceTerms(m);
   // Promoted material can push the sum past the illegal-position marker and the mate scores.
   int score = std::clamp(sum, -EvalLimit, EvalLimit);

@@ -1,6 +1,8 @@
 // tovrel-bench: searches a fixed list of positions to a fixed depth, each from a cleared table,
 // and prints the best move, score and nodes of each, then the totals. The node total is the
-// search's signature: any change of search behaviour changes it.
+// search's signature: any change of search behaviour changes it. The time and the nodes per
+// second count the searches only, not the set-up (whose table clearing costs more than a short
+// search) or the printing.
 //
 // Usage: tovrel-bench [DEPTH]
 #include <chrono>
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
   InitTables();
   SetMaxDepth(depth);
   uint64_t total = 0;
-  auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration searching{};
   int number = 0;
   for (const char* fen : Positions) {
     ++number;
@@ -68,8 +70,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "position %d refused: %s\n", number, fen);
       return 1;
     }
-    ClearTT();
+    // SetBoard has cleared the table.
+    const auto start = std::chrono::steady_clock::now();
     Move move = Think();
+    searching += std::chrono::steady_clock::now() - start;
     uint64_t nodes = uint64_t(NodeCount) + QuiesceNodeCount;
     total += nodes;
     char text[8];
@@ -77,7 +81,7 @@ int main(int argc, char** argv) {
     std::printf("%2d  %-6s %6d %10llu\n", number, move ? text : "-", int(RootResult.key),
                 static_cast<unsigned long long>(nodes));
   }
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(searching).count();
   unsigned long long nps = ms > 0 ? total * 1000 / uint64_t(ms) : 0;
   std::printf("total %llu nodes %lld ms %llu nps\n", static_cast<unsigned long long>(total),
               static_cast<long long>(ms), nps);
