@@ -51,12 +51,6 @@ inline constexpr int PromotionOf(Move m) {
   return TypeOf(m) >= PromoQueen && TypeOf(m) <= CapturePromoBishop ? (TypeOf(m) & 3) : -1;
 }
 
-// The four castling moves are fixed words: only the king's step is encoded.
-inline constexpr Move WhiteShortWord = 0xDF3E;  // e1g1
-inline constexpr Move WhiteLongWord = 0xFF3A;   // e1c1
-inline constexpr Move BlackShortWord = 0xC106;  // e8g8
-inline constexpr Move BlackLongWord = 0xE102;   // e8c8
-
 // ---- Log and standard output ----
 
 // A hash-key half written in lowercase hexadecimal.

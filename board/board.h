@@ -36,6 +36,18 @@ using PieceCode = uint8_t;
 
 enum Side : int { Black = 0, White = 1 };
 
+// Squares by name, in FEN order.
+enum SquareName : uint8_t {
+  SqA8, SqB8, SqC8, SqD8, SqE8, SqF8, SqG8, SqH8,
+  SqA7, SqB7, SqC7, SqD7, SqE7, SqF7, SqG7, SqH7,
+  SqA6, SqB6, SqC6, SqD6, SqE6, SqF6, SqG6, SqH6,
+  SqA5, SqB5, SqC5, SqD5, SqE5, SqF5, SqG5, SqH5,
+  SqA4, SqB4, SqC4, SqD4, SqE4, SqF4, SqG4, SqH4,
+  SqA3, SqB3, SqC3, SqD3, SqE3, SqF3, SqG3, SqH3,
+  SqA2, SqB2, SqC2, SqD2, SqE2, SqF2, SqG2, SqH2,
+  SqA1, SqB1, SqC1, SqD1, SqE1, SqF1, SqG1, SqH1,
+};
+
 enum : uint16_t {
   CastleWK = 0x001,
   CastleWQ = 0x002,
@@ -48,12 +60,47 @@ enum : uint16_t {
   BlackCastledShort = 0x100,
   BlackCastledLong = 0x200,
 };
-// Resolving a castling pseudo-square clears that side's two rights and its transit flag.
-inline constexpr uint16_t ResolveBlackMask = 0x3c7;
-inline constexpr uint16_t ResolveWhiteMask = 0x3f8;
+
+// The bit of square s.
+inline constexpr Bitboard Bit(int s) { return 1ull << (63 - s); }
 
 // Castling pseudo-squares: the king's KingSq right after castling.
 enum : uint8_t { PseudoWhiteLong = 64, PseudoWhiteShort = 65, PseudoBlackLong = 66, PseudoBlackShort = 67 };
+
+// The four castlings, in the order of their move types (CastlingRules[type - BlackCastleShort]).
+// A castling puts the king on its pseudo-square, whose SquareMask covers the three squares the
+// king stands on, crosses (the rook's destination) and reaches, until the opponent's next complete
+// generation resolves it to kingTo. The right's key square is kingTo.
+struct CastlingRule {
+  char letter;  // in FEN
+  uint8_t side;
+  uint8_t kingFrom, kingTo, pseudoSquare, rookFrom, rookTo;
+  PieceCode rook;
+  uint16_t right, transit, castled;  // its right, its side's transit flag, the flag that it was made
+  Bitboard between;                  // the squares between king and rook, which must be empty
+  Move word;
+};
+inline constexpr CastlingRule CastlingRules[4] = {
+    {'k', Black, SqE8, SqG8, PseudoBlackShort, SqH8, SqF8, 8, CastleBK, BlackInTransit, BlackCastledShort,
+     Bit(SqF8) | Bit(SqG8), MakeMoveWord(SqE8, SqG8, BlackCastleShort)},
+    {'K', White, SqE1, SqG1, PseudoWhiteShort, SqH1, SqF1, 7, CastleWK, WhiteInTransit, WhiteCastledShort,
+     Bit(SqF1) | Bit(SqG1), MakeMoveWord(SqE1, SqG1, WhiteCastleShort)},
+    {'q', Black, SqE8, SqC8, PseudoBlackLong, SqA8, SqD8, 8, CastleBQ, BlackInTransit, BlackCastledLong,
+     Bit(SqB8) | Bit(SqC8) | Bit(SqD8), MakeMoveWord(SqE8, SqC8, BlackCastleLong)},
+    {'Q', White, SqE1, SqC1, PseudoWhiteLong, SqA1, SqD1, 7, CastleWQ, WhiteInTransit, WhiteCastledLong,
+     Bit(SqB1) | Bit(SqC1) | Bit(SqD1), MakeMoveWord(SqE1, SqC1, WhiteCastleLong)},
+};
+// Each side's castlings, short then long.
+inline constexpr int SideCastlings[2][2] = {{0, 2}, {1, 3}};
+inline constexpr const CastlingRule& BlackShort = CastlingRules[0];
+inline constexpr const CastlingRule& WhiteShort = CastlingRules[1];
+inline constexpr const CastlingRule& BlackLong = CastlingRules[2];
+inline constexpr const CastlingRule& WhiteLong = CastlingRules[3];
+inline constexpr Move BlackShortWord = BlackShort.word;
+inline constexpr Move WhiteShortWord = WhiteShort.word;
+inline constexpr Move BlackLongWord = BlackLong.word;
+inline constexpr Move WhiteLongWord = WhiteLong.word;
+static_assert(WhiteShortWord == 0xDF3E && WhiteLongWord == 0xFF3A && BlackShortWord == 0xC106 && BlackLongWord == 0xE102);
 
 struct Position {
   Bitboard Occupied;
@@ -263,14 +310,14 @@ inline int PopSquare(Bitboard& b) {
 // transit flag. Every complete generation does it for the enemy king; the game does it at once.
 inline void ResolveBlackTransit() {
   if (Castling & BlackInTransit) {
-    BlackKingSq = (Castling & BlackCastledShort) ? 6 : 2;
-    Castling &= ResolveBlackMask;
+    BlackKingSq = (Castling & BlackShort.castled) ? BlackShort.kingTo : BlackLong.kingTo;
+    Castling &= uint16_t(~(BlackShort.right | BlackLong.right | BlackInTransit));
   }
 }
 inline void ResolveWhiteTransit() {
   if (Castling & WhiteInTransit) {
-    WhiteKingSq = (Castling & WhiteCastledShort) ? 62 : 58;
-    Castling &= ResolveWhiteMask;
+    WhiteKingSq = (Castling & WhiteShort.castled) ? WhiteShort.kingTo : WhiteLong.kingTo;
+    Castling &= uint16_t(~(WhiteShort.right | WhiteLong.right | WhiteInTransit));
   }
 }
 

@@ -21,22 +21,16 @@ inline void LoseRight(uint16_t right, uint16_t transit, int keySquare) {
 
 // The right tied to a corner of `owner`: lost when its rook leaves or is captured there.
 inline void LoseCornerRight(int square, int owner) {
-  if (owner == White) {
-    if (square == 56) LoseRight(CastleWQ, WhiteInTransit, 58);
-    if (square == 63) LoseRight(CastleWK, WhiteInTransit, 62);
-  } else {
-    if (square == 0) LoseRight(CastleBQ, BlackInTransit, 2);
-    if (square == 7) LoseRight(CastleBK, BlackInTransit, 6);
+  for (int i : SideCastlings[owner]) {
+    const CastlingRule& c = CastlingRules[i];
+    if (square == c.rookFrom) LoseRight(c.right, c.transit, c.kingTo);
   }
 }
 
 inline void LoseBothRights(int side) {
-  if (side == White) {
-    LoseRight(CastleWK, WhiteInTransit, 62);
-    LoseRight(CastleWQ, WhiteInTransit, 58);
-  } else {
-    LoseRight(CastleBK, BlackInTransit, 6);
-    LoseRight(CastleBQ, BlackInTransit, 2);
+  for (int i : SideCastlings[side]) {
+    const CastlingRule& c = CastlingRules[i];
+    LoseRight(c.right, c.transit, c.kingTo);
   }
 }
 
@@ -125,26 +119,14 @@ inline void MakePromotion(PlyRecord* r, int from, int to, int type, int mover) {
   Occupied = WhitePieces | BlackPieces;
 }
 
-// The four castlings, indexed by type - 12.
-struct CastlingMove {
-  uint16_t flags;                       // rights kept, transit and castled flags set
-  uint16_t otherRight, transit;         // the other wing's right, lost
-  uint8_t otherKeySquare;               // that right's key square
-  uint8_t pseudoSquare, kingFrom, kingTo, rookFrom, rookTo;
-  PieceCode rook;
-};
-constexpr CastlingMove Castlings[4] = {
-    {0x128, CastleBQ, BlackInTransit, 2, PseudoBlackShort, 4, 6, 7, 5, 8},
-    {0x045, CastleWQ, WhiteInTransit, 58, PseudoWhiteShort, 60, 62, 63, 61, 7},
-    {0x230, CastleBK, BlackInTransit, 6, PseudoBlackLong, 4, 2, 0, 3, 8},
-    {0x086, CastleWK, WhiteInTransit, 62, PseudoWhiteLong, 60, 58, 56, 59, 7},
-};
-
+// The other wing's right is lost at once; this castling's right stays with the transit and
+// castled flags until the opponent's next generation resolves the pseudo-square.
 inline void MakeCastling(int type, int mover) {
-  const CastlingMove& c = Castlings[type - BlackCastleShort];
+  const CastlingRule& c = CastlingRules[type - BlackCastleShort];
+  const CastlingRule& other = CastlingRules[(type - BlackCastleShort) ^ 2];
   int king = mover == White ? 11 : 12;
-  LoseRight(c.otherRight, c.transit, c.otherKeySquare);
-  Castling |= c.flags;
+  LoseRight(other.right, c.transit, other.kingTo);
+  Castling |= c.right | c.transit | c.castled;
   HashKey ^= ZobristKeys[king][c.kingFrom] ^ ZobristKeys[king][c.kingTo] ^ ZobristKeys[c.rook][c.rookFrom] ^
              ZobristKeys[c.rook][c.rookTo];
   Board[c.rookTo] = c.rook;
@@ -243,7 +225,7 @@ void UnmakeMove(Move move) {
       Board[to] = r->captured;
     }
   } else {
-    const CastlingMove& c = Castlings[type - BlackCastleShort];
+    const CastlingRule& c = CastlingRules[type - BlackCastleShort];
     KingSq[mover] = c.kingFrom;
     Board[c.rookTo] = 0;
     Board[c.rookFrom] = c.rook;

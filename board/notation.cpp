@@ -55,11 +55,8 @@ void PositionText(char* buffer) {
   *p++ = GameSide ? 'w' : 'b';
   *p++ = ' ';
   char* castling = p;
-  uint16_t c = GameCastling;
-  if ((c & CastleWK) && !(c & WhiteInTransit)) *p++ = 'K';
-  if ((c & CastleWQ) && !(c & WhiteInTransit)) *p++ = 'Q';
-  if ((c & CastleBK) && !(c & BlackInTransit)) *p++ = 'k';
-  if ((c & CastleBQ) && !(c & BlackInTransit)) *p++ = 'q';
+  for (const CastlingRule* c : {&WhiteShort, &WhiteLong, &BlackShort, &BlackLong})
+    if ((GameCastling & c->right) && !(GameCastling & c->transit)) *p++ = c->letter;
   if (p == castling) *p++ = '-';
   *p++ = ' ';
   if (GameEpSquare)

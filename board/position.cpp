@@ -13,8 +13,9 @@ namespace {
 
 // The king's real square: a castling pseudo-square stands for its destination.
 int RealKingSquare(int k) {
-  static constexpr uint8_t Destination[4] = {58, 62, 2, 6};
-  return k >= 64 ? Destination[k - 64] : k;
+  for (const CastlingRule& c : CastlingRules)
+    if (k == c.pseudoSquare) return c.kingTo;
+  return k;
 }
 
 }  // namespace
@@ -25,10 +26,8 @@ uint64_t ComposeHashKey(uint16_t lostRights) {
     if (Board[s]) key ^= ZobristKeys[Board[s]][s];
   key ^= ZobristKeys[11][RealKingSquare(WhiteKingSq)] ^ ZobristKeys[12][RealKingSquare(BlackKingSq)];
   if (EpSquare) key ^= ZobristKeys[0][EpSquare];
-  if (lostRights & CastleBQ) key ^= ZobristKeys[0][2];
-  if (lostRights & CastleBK) key ^= ZobristKeys[0][6];
-  if (lostRights & CastleWQ) key ^= ZobristKeys[0][58];
-  if (lostRights & CastleWK) key ^= ZobristKeys[0][62];
+  for (const CastlingRule& c : CastlingRules)
+    if (lostRights & c.right) key ^= ZobristKeys[0][c.kingTo];
   return key;
 }
 

@@ -1,6 +1,7 @@
 // FEN set-up. The text is parsed and checked into a local record first and committed only when
 // it is a position the engine can play, so a refused text leaves the game as it was.
 #include <cstring>
+#include <iterator>
 
 #include "board/board.h"
 
@@ -49,25 +50,15 @@ bool ParsePlacement(const char*& p, Setup& s) {
 
 // Castling letters count only with that king and rook on their home squares.
 void ParseCastling(const char*& p, Setup& s) {
-  struct Right {
-    char letter;
-    uint16_t flag;
-    int side, kingSq, rookSq;
-    PieceCode rook;
-  };
-  static constexpr Right Rights[4] = {{'K', CastleWK, 1, 60, 63, 7},
-                                      {'Q', CastleWQ, 1, 60, 56, 7},
-                                      {'k', CastleBK, 0, 4, 7, 8},
-                                      {'q', CastleBQ, 0, 4, 0, 8}};
   for (int n = 0; n < 4; n++, p++) {
-    const Right* r = Rights;
-    while (r < Rights + 4 && r->letter != *p) r++;
-    if (r == Rights + 4) {
+    const CastlingRule* r = CastlingRules;
+    while (r < std::end(CastlingRules) && r->letter != *p) r++;
+    if (r == std::end(CastlingRules)) {
       if (*p) p++;
       return;
     }
-    if (s.kingCount[r->side] == 1 && s.kingSq[r->side] == r->kingSq && s.board[r->rookSq] == r->rook)
-      s.castling |= r->flag;
+    if (s.kingCount[r->side] == 1 && s.kingSq[r->side] == r->kingFrom && s.board[r->rookFrom] == r->rook)
+      s.castling |= r->right;
   }
 }
 

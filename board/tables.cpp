@@ -119,12 +119,9 @@ using Table = int16_t[64];
 using KingTable = int16_t[68];
 
 // King tables carry four extra entries: a king on a castling pseudo-square is valued at its
-// destination (64 -> c1, 65 -> g1, 66 -> c8, 67 -> g8).
+// destination.
 constexpr void FillPseudoSquares(int16_t* t) {
-  t[64] = t[58];
-  t[65] = t[62];
-  t[66] = t[2];
-  t[67] = t[6];
+  for (const CastlingRule& c : CastlingRules) t[c.pseudoSquare] = t[c.kingTo];
 }
 
 struct KingTableData {
@@ -340,10 +337,7 @@ void InitStepAttacks() {
         if (std::abs(dr * df) == 2) KnightAttacks[s] |= bit;
       }
   }
-  KingAttacks[64] = KingAttacks[58];
-  KingAttacks[65] = KingAttacks[62];
-  KingAttacks[66] = KingAttacks[2];
-  KingAttacks[67] = KingAttacks[6];
+  for (const CastlingRule& c : CastlingRules) KingAttacks[c.pseudoSquare] = KingAttacks[c.kingTo];
 }
 
 void InitSlideAttacks() {
@@ -378,10 +372,8 @@ void InitSlideAttacks() {
 
 void InitMasks() {
   for (int s = 0; s < 64; s++) SquareMask[s] = 0x8000000000000000ull >> s;
-  SquareMask[64] = SquareMask[58] | SquareMask[59] | SquareMask[60];
-  SquareMask[65] = SquareMask[60] | SquareMask[61] | SquareMask[62];
-  SquareMask[66] = SquareMask[2] | SquareMask[3] | SquareMask[4];
-  SquareMask[67] = SquareMask[4] | SquareMask[5] | SquareMask[6];
+  for (const CastlingRule& c : CastlingRules)
+    SquareMask[c.pseudoSquare] = SquareMask[c.kingFrom] | SquareMask[c.rookTo] | SquareMask[c.kingTo];
   for (int s = 0; s < 64; s++) {
     MaskR90[s] = RotateR90(SquareMask[s]);
     MaskA1H8[s] = RotateA1H8(SquareMask[s]);

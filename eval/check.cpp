@@ -65,10 +65,9 @@ static bool SliderCheck(CheckInfo* info, int to, Bitboard reach, Bitboard (*atta
   return true;
 }
 
-// Castling checks only through the castled rook, on f8, f1, d8 or d1 by type.
+// Castling checks only through the castled rook, on its destination.
 static int CastlingCheck(CheckInfo* info, int type, int k) {
-  static constexpr int RookSquare[4] = {5, 61, 3, 59};
-  const int r = RookSquare[type - BlackCastleShort];
+  const int r = CastlingRules[type - BlackCastleShort].rookTo;
   SliderCheck(info, r, RookReach[r], RookAttacksOf, StraightCheck, SquareMask[k]);
   return info->kind;
 }

@@ -3,19 +3,18 @@
 // pawn steps, king, castling. White's and Black's are line for line the same procedure.
 #include "movegen/writers.h"
 
-// Castling tests only the rights and the empty squares between king and rook; passing through
-// or out of check is refuted by the opponent's next generation through the pseudo-square.
-static MoveEntry* WhiteCastlings(MoveEntry* e) {
-  constexpr Bitboard F1G1 = 0x06, B1C1D1 = 0x70;
-  if ((Castling & (CastleWK | WhiteInTransit)) == CastleWK && !(Occupied & F1G1)) *e++ = {-27980, WhiteShortWord};
-  if ((Castling & (CastleWQ | WhiteInTransit)) == CastleWQ && !(Occupied & B1C1D1)) *e++ = {-27990, WhiteLongWord};
+// Castling tests only the right, its side's transit flag and the empty squares between king and
+// rook; passing through or out of check is refuted by the opponent's next generation through the
+// pseudo-square.
+static MoveEntry* PutCastling(MoveEntry* e, const CastlingRule& c, int key) {
+  if ((Castling & (c.right | c.transit)) == c.right && !(Occupied & c.between)) *e++ = {int16_t(key), c.word};
   return e;
 }
+static MoveEntry* WhiteCastlings(MoveEntry* e) {
+  return PutCastling(PutCastling(e, WhiteShort, ShortCastlingKey), WhiteLong, LongCastlingKey);
+}
 static MoveEntry* BlackCastlings(MoveEntry* e) {
-  constexpr Bitboard F8G8 = 0x06ull << 56, B8C8D8 = 0x70ull << 56;
-  if ((Castling & (CastleBK | BlackInTransit)) == CastleBK && !(Occupied & F8G8)) *e++ = {-27980, BlackShortWord};
-  if ((Castling & (CastleBQ | BlackInTransit)) == CastleBQ && !(Occupied & B8C8D8)) *e++ = {-27990, BlackLongWord};
-  return e;
+  return PutCastling(PutCastling(e, BlackShort, ShortCastlingKey), BlackLong, LongCastlingKey);
 }
 
 MoveEntry* GenerateWhiteMoves(MoveEntry* e) {

@@ -21,6 +21,7 @@ inline constexpr int PawnTakes = 20050, KnightTakes = 20260, BishopTakes = 20265
 inline constexpr int RookTakes = 20450, QueenTakes = 20870, KingTakes = 20950;
 inline constexpr int EnPassantKey = -19950;
 inline constexpr int QuietBase = -28000;
+inline constexpr int ShortCastlingKey = -27980, LongCastlingKey = -27990;
 
 // Keys of the four promotions, queen, knight, rook, bishop, without and with capture.
 inline constexpr int StepPromoKeys[4] = {-19200, -20050, -20080, -20090};
