@@ -53,8 +53,9 @@ inline void TakeBack(PlyRecord* ply, Move move) {
   UnmakeMove(move);
 }
 
-// Books the searched score of the move at cur; true on a beta cut-off, which is stored at once.
-inline bool TakeScore(PlyRecord* ply, Window& w, int score, int storeDepth) {
+// Books the searched score of the move at cur: the node's best so far, a raised alpha, and the
+// move as killer when it raised alpha; true on a beta cut-off, which the caller stores.
+inline bool ScoreAndKillers(PlyRecord* ply, Window& w, int score) {
   MoveEntry* cur = ply->cur;
   cur->key = int16_t(score);
   if (score <= w.best) return false;
@@ -62,13 +63,16 @@ inline bool TakeScore(PlyRecord* ply, Window& w, int score, int storeDepth) {
   w.best = score;
   if (score <= w.alpha) return false;
   UpdateKillers(ply, cur->move);
-  if (score >= w.beta) {
-    StoreTT(storeDepth, LowerBound, score, cur->move);
-    return true;
-  }
+  if (score >= w.beta) return true;
   w.alpha = score;
   w.bound = Exact;
   return false;
+}
+
+// A beta cut-off: stored as a lower bound with the move that caused it.
+inline int CutOff(int storeDepth, int score, Move move) {
+  StoreTT(storeDepth, LowerBound, score, move);
+  return score;
 }
 
 // A node without a legal move: its exact score is stored with no move.
@@ -127,7 +131,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
     TakeBack(ply, move);
     // An interrupted subtree's score means nothing: leave without storing.
     if (StopFlag) return w.best;
-    if (TakeScore(ply, w, score, depth)) return score;
+    if (ScoreAndKillers(ply, w, score)) return CutOff(depth, score, move);
   }
 
   // 9. Some move was legal: store the node's result.
@@ -185,7 +189,7 @@ int Quiesce(int depth, int alpha, int beta) {
     else
       score = -Quiesce(depth - 1, -w.beta, -w.alpha);
     TakeBack(ply, move);
-    if (TakeScore(ply, w, score, 0)) return score;
+    if (ScoreAndKillers(ply, w, score)) return CutOff(0, score, move);
   }
 
   // 8. In check with no legal evasion: mated.
