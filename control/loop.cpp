@@ -230,7 +230,7 @@ const Command Commands[] = {
     {"undo", TakeBack, DuringAnalysis::Restarts, true},
     {"remove", TakeBack, DuringAnalysis::Restarts, true},
     {"ping", Ping, DuringAnalysis::Runs, true},
-    {"sd", Depth, DuringAnalysis::Runs, true},
+    {"sd", Depth, DuringAnalysis::Restarts, true},  // the searching thread reads the limit
     {"st", MoveTime, DuringAnalysis::Runs, true},
     {"analyze", Analyze, DuringAnalysis::Ignored, true},
     {"exit", Exit, DuringAnalysis::Runs, true},
