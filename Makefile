@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BASE ?= 31e179c
 ROUNDS ?= 3
 
-.PHONY: all build run test sanitize e2e speed clean
+.PHONY: all build run test sanitize portable e2e speed clean
 
 all: build
 
@@ -27,6 +27,11 @@ sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE slow
 
+# The engine and tools for any x86-64 processor; the default build needs x86-64-v2 (popcnt).
+portable:
+	cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DTOVREL_PORTABLE=ON
+	cmake --build build-portable -j $(JOBS)
+
 e2e: build
 	tools/match/match --games 2 --moves 40 --minutes 1
 
@@ -35,4 +40,4 @@ speed:
 	tools/speed/speed --rounds $(ROUNDS) $(BASE)
 
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize build-portable

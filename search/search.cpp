@@ -83,6 +83,32 @@ inline int EndWithoutMove(PlyRecord* ply, int storeDepth, int score) {
   return score;
 }
 
+// Starts loading a table bucket into the cache. Written in assembly where it can be: the
+// compiler deletes a loop whose only effect is a __builtin_prefetch.
+inline void Prefetch(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+  __builtin_prefetch(address);
+#endif
+}
+
+// A random read of the table waits far longer than a node computes, so a quiescence node starts
+// loading its children's buckets before it evaluates. The keys are predicted for plain moves
+// and captures (lost castling rights, a new en-passant square and promotions left out): a wrong
+// guess only loads a line for nothing.
+inline void PrefetchChildren(const PlyRecord* ply) {
+  const uint64_t key = EpSquare ? HashKey ^ ZobristKeys[0][EpSquare] : HashKey;
+  const int king = SideToMove == White ? 11 : 12;
+  for (const MoveEntry* e = ply->moves; e < ply->end; e++) {
+    const int from = MoveFrom(e->move), to = MoveTo(e->move);
+    const int mover = Board[from] ? Board[from] : king, victim = Board[to];
+    uint64_t child = key ^ ZobristKeys[mover][from] ^ ZobristKeys[mover][to];
+    if (victim) child ^= ZobristKeys[victim][to];
+    Prefetch(BucketOf(child, SideToMove ^ 1));
+  }
+}
+
 // Whether the side to move is in check, from the move that led here; right after a set-up
 // there is none, and the move 0 makes check detection look at every line into the king.
 bool InCheckHere(PlyRecord* ply) {
@@ -162,9 +188,11 @@ int Quiesce(int depth, int alpha, int beta) {
     ply->end = EvasionGenerators[SideToMove](ply->moves, &ply->checkInfo);
     if (!ply->end) return Illegal(ply);
   } else {
-    // 5. Stand pat on the static value; only captures and promotions may do better.
+    // 5. Stand pat on the static value; only captures and promotions may do better. The
+    //    children's buckets load while the evaluation runs.
     ply->end = CaptureGenerators[SideToMove](ply->moves);
     if (!ply->end) return Illegal(ply);
+    PrefetchChildren(ply);
     w.best = Evaluate();
     ply->spare.key = int16_t(w.best);
     if (w.best > w.alpha) {

@@ -39,8 +39,10 @@ inline constexpr int IllegalScore = 8190;
 inline constexpr int NoScore = -8190;
 inline constexpr int MateScore = 8100;
 
-// The bucket of the current position and whether a slot holds it.
-inline HashEntry* CurrentBucket() { return TransTable[SideToMove][HashKey & ((1u << TTBucketBits) - 1)]; }
+// The bucket of a key with a side to move; the bucket of the current position and whether a slot
+// holds it.
+inline HashEntry* BucketOf(uint64_t key, uint32_t side) { return TransTable[side][key & ((1u << TTBucketBits) - 1)]; }
+inline HashEntry* CurrentBucket() { return BucketOf(HashKey, SideToMove); }
 inline bool HoldsPosition(const HashEntry& e) {
   return e.check == uint16_t(HashKey >> 16) && e.keyHigh == uint32_t(HashKey >> 32);
 }

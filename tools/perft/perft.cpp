@@ -6,8 +6,9 @@
 // "MOVE COUNT" per legal root move, sorted by move text, and "total COUNT". A move counts as
 // legal when the opponent's generation after it does not find a king capture, which is how the
 // search itself tells legal from illegal: the full generation where the path goes on, the
-// capture generation at the last ply, which tests the same attacks and writes fewer moves. --time adds the elapsed time and the leaf nodes per
-// second on standard error. Bad input gives a message on standard error and exit code 2.
+// capture generation at the last ply, which tests the same attacks and writes fewer moves.
+// --time adds the elapsed time and the leaf nodes per second on standard error. Bad input gives
+// a message on standard error and exit code 2.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
