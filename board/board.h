@@ -294,7 +294,8 @@ inline Bitboard BishopAttacksOf(int s) { return DiagA1H8AttacksOf(s) | DiagA8H1A
 // Whether a piece of the side attacks the real square s (0..63); indexed by side.
 using AttackTest = bool (*)(int s);
 extern const AttackTest SideAttacks[2];
-// True when the side to move is in check.
+// True when the side to move is in check; its king must stand on a real square, as it does in
+// the game and after set-up (not while a castling's pseudo-square waits to be resolved).
 inline bool InCheck() { return SideAttacks[SideToMove ^ 1](KingSq[SideToMove]); }
 
 // Square of the lowest set bit (the highest square number in the set).
