@@ -29,10 +29,10 @@
 #include "base/base.h"
 
 using Bitboard = uint64_t;
+using PieceCode = uint8_t;
 
 inline constexpr Bitboard FileA = 0x8080808080808080;
 inline constexpr Bitboard FileH = 0x0101010101010101;
-using PieceCode = uint8_t;
 
 enum Side : int { Black = 0, White = 1 };
 
@@ -362,8 +362,9 @@ void MakeMove(Move move);
 // at once, and the game snapshot brought up to date. The caller has checked the move and the room
 // left in the game history.
 void MakeGameMove(Move move);
-// Keeps the position just set up as the start of the game, for takebacks.
-void KeepGameStart();
+// Starts a new game from the position just set up: history, game snapshot, and the start that
+// takebacks play the game again from.
+void StartGame();
 // Game moves since the last set-up.
 inline int GamePly() { return int(HistoryPtr - GameHistory); }
 // Takes back the last `plies` game moves by playing the game again from its set-up, so position,

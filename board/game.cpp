@@ -6,8 +6,18 @@
 
 namespace {
 
+// The position as set up, with its side to move: where a takeback plays the game again from.
 Position StartPos;
 uint32_t StartSide;
+
+// The game snapshot: the position as the interface knows it.
+void TakeSnapshot() {
+  GameEpSquare = EpSquare;
+  GameCastling = Castling;
+  GameWhiteKingSq = WhiteKingSq;
+  GameBlackKingSq = BlackKingSq;
+  std::memcpy(GameBoard, Board, sizeof GameBoard);
+}
 
 }  // namespace
 
@@ -15,15 +25,15 @@ void MakeGameMove(Move move) {
   MakeMove(move);
   ResolveWhiteTransit();
   ResolveBlackTransit();
-  GameEpSquare = EpSquare;
-  GameCastling = Castling;
-  GameWhiteKingSq = WhiteKingSq;
-  GameBlackKingSq = BlackKingSq;
   GameSide ^= 1;
-  std::memcpy(GameBoard, Board, sizeof GameBoard);
+  TakeSnapshot();
 }
 
-void KeepGameStart() {
+void StartGame() {
+  while (HistoryPtr > GameHistory) *HistoryPtr-- = HistoryRecord{};
+  *HistoryPtr = HistoryRecord{HashKey, 0, 0};
+  GameSide = SideToMove;
+  TakeSnapshot();
   StartPos = Pos;
   StartSide = SideToMove;
 }

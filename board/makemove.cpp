@@ -152,10 +152,7 @@ void MakeMove(Move move) {
   uint16_t reversible = uint16_t(HistoryPtr->IrreversibleCount + 1);
   HistoryRecord* next = ++HistoryPtr;
   next->IrreversibleCount = 0;
-  if (EpSquare) {
-    HashKey ^= ZobristKeys[0][EpSquare];
-    EpSquare = 0;
-  }
+  ClearEpSquare();
   if (type == Quiet) {
     ToggleRotations(to);
     if (!MovePiece(r, from, to, mover)) next->IrreversibleCount = reversible;

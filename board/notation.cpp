@@ -1,6 +1,5 @@
 // Coordinate notation (e2e4, e7e8q) of move words, and the position line of the log.
 #include <cstdio>
-#include <cstring>
 
 #include "board/board.h"
 
@@ -11,7 +10,6 @@ char* SquareText(char* p, int s) {
   *p++ = char('8' - (s >> 3));
   return p;
 }
-
 
 }  // namespace
 

@@ -139,19 +139,6 @@ void Place(const Setup& s) {
   OccupiedA8H1 = RotateA8H1(Occupied);
 }
 
-// A new game from the committed position: history and game snapshot.
-void StartGame() {
-  while (HistoryPtr > GameHistory) *HistoryPtr-- = HistoryRecord{};
-  *HistoryPtr = HistoryRecord{HashKey, 0, 0};
-  GameEpSquare = EpSquare;
-  GameCastling = Castling;
-  GameWhiteKingSq = WhiteKingSq;
-  GameBlackKingSq = BlackKingSq;
-  GameSide = SideToMove;
-  std::memcpy(GameBoard, Board, 64);
-  KeepGameStart();
-}
-
 }  // namespace
 
 bool SetUpPosition(const char* text) {

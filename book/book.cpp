@@ -2,9 +2,9 @@
 //
 // Every line is replayed from the starting position, each move checked to be the engine's own
 // legal move word, so a book written for another move encoding or holding an illegal move fails
-// instead of storing garbage. One line,
-// chosen at random per load, is replayed after all the others: where lines share a position its
-// move overwrites theirs, which makes it the main line of this game.
+// instead of storing garbage. One line, chosen at random per load, is replayed after all the
+// others: where lines share a position its move overwrites theirs, which makes it the main line
+// of this game.
 #include "book/book.h"
 
 #include <cstring>

@@ -4,8 +4,9 @@
 // Owns: the book file format. Uses: search/ (the table), movegen/, board/, base/.
 //
 // Format: a decimal line count N on the first line, then N records of one length byte L (at most
-// 64) and L little-endian 16-bit move words as the full generator encodes them. Every position on a line gets slot 0 of its bucket with the line's move and age 0; one
-// line chosen at random is stored last, so its moves win where lines meet.
+// 64) and L little-endian 16-bit move words as the full generator encodes them. Every position on
+// a line gets slot 0 of its bucket with the line's move and age 0; one line chosen at random is
+// stored last, so its moves win where lines meet.
 #pragma once
 
 #include "board/board.h"

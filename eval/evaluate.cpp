@@ -197,7 +197,8 @@ int BlackPieceTerms(int m) {
 
 void ClearPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{}); }
 
-// Static score in centipawns from the side to move's view; every call computes every term.
+// Static score in centipawns from the side to move's view; every term but the cached pawn terms
+// is computed on every call.
 int Evaluate() {
   if (TooLittleMaterial()) return 0;
   int m = Material;

@@ -38,7 +38,6 @@ bool HasLegalMove() {
   return std::any_of(list, end, [](const MoveEntry& e) { return IsLegalMove(e.move); });
 }
 
-
 Move TextToMove(const char* text) {
   if (!IsMoveText(text)) return 0;
   int from = SquareAt(text[0], text[1]);
