@@ -36,3 +36,36 @@ MoveEntry* GenerateBlackCaptures(MoveEntry* e) {
   ResolveWhiteTransit();
   return e;
 }
+
+// The same king-capture tests as the generators, read backwards from the enemy king's squares
+// (one, or the three of a castling path), since every attack set here is symmetric. A slider's
+// blocked line is looked up only when its empty-board reach meets one.
+bool WhiteTurnLegal() {
+  const Bitboard enemyKing = SquareMask[BlackKingSq];
+  if ((((WhitePawns & ~FileA) << 9) | ((WhitePawns & ~FileH) << 7)) & enemyKing) return false;
+  if (KingAttacks[WhiteKingSq] & ~KingAttacks[BlackKingSq] & enemyKing) return false;
+  for (Bitboard squares = enemyKing; squares;) {
+    const int s = PopSquare(squares);
+    const Bitboard diagonal = WhiteBishops | WhiteQueens, straight = WhiteRooks | WhiteQueens;
+    if ((KnightAttacks[s] & WhiteKnights) || ((BishopReach[s] & diagonal) && (BishopAttacksOf(s) & diagonal)) ||
+        ((RookReach[s] & straight) && (RookAttacksOf(s) & straight)))
+      return false;
+  }
+  ResolveBlackTransit();
+  return true;
+}
+
+bool BlackTurnLegal() {
+  const Bitboard enemyKing = SquareMask[WhiteKingSq];
+  if ((((BlackPawns & ~FileA) >> 7) | ((BlackPawns & ~FileH) >> 9)) & enemyKing) return false;
+  if (KingAttacks[BlackKingSq] & ~KingAttacks[WhiteKingSq] & enemyKing) return false;
+  for (Bitboard squares = enemyKing; squares;) {
+    const int s = PopSquare(squares);
+    const Bitboard diagonal = BlackBishops | BlackQueens, straight = BlackRooks | BlackQueens;
+    if ((KnightAttacks[s] & BlackKnights) || ((BishopReach[s] & diagonal) && (BishopAttacksOf(s) & diagonal)) ||
+        ((RookReach[s] & straight) && (RookAttacksOf(s) & straight)))
+      return false;
+  }
+  ResolveWhiteTransit();
+  return true;
+}

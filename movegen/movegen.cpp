@@ -9,6 +9,7 @@ const int16_t OrderValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 920, 
 const Generator MoveGenerators[2] = {GenerateBlackMoves, GenerateWhiteMoves};
 const Generator CaptureGenerators[2] = {GenerateBlackCaptures, GenerateWhiteCaptures};
 const EvasionGenerator EvasionGenerators[2] = {GenerateBlackEvasions, GenerateWhiteEvasions};
+const TurnTest TurnLegal[2] = {BlackTurnLegal, WhiteTurnLegal};
 
 bool IsLegalMove(Move move) {
   MakeMove(move);

@@ -26,6 +26,13 @@ MoveEntry* GenerateBlackCaptures(MoveEntry* first);
 MoveEntry* GenerateWhiteEvasions(MoveEntry* first, CheckInfo* info);
 MoveEntry* GenerateBlackEvasions(MoveEntry* first, CheckInfo* info);
 
+// Whether the last move was legal, without generating: false exactly when a generator of the
+// side to move would return nullptr; when true, resolves the enemy's castling pseudo-square as a
+// completed generation does.
+using TurnTest = bool (*)();
+bool WhiteTurnLegal();
+bool BlackTurnLegal();
+
 // True when the move, made by the side to move with its snapshot saved at CurPly, leaves the
 // mover's king safe: the opponent's full generation (written at CurPly + 1) does not return null.
 bool IsLegalMove(Move move);
@@ -42,4 +49,5 @@ bool HasLegalMove();
 extern const Generator MoveGenerators[2];
 extern const Generator CaptureGenerators[2];
 extern const EvasionGenerator EvasionGenerators[2];
+extern const TurnTest TurnLegal[2];
 static_assert(sizeof(MoveGenerators) / sizeof(MoveGenerators[0]) == 2);

@@ -188,18 +188,18 @@ int Quiesce(int depth, int alpha, int beta) {
     ply->end = EvasionGenerators[SideToMove](ply->moves, &ply->checkInfo);
     if (!ply->end) return Illegal(ply);
   } else {
-    // 5. Stand pat on the static value; only captures and promotions may do better. The
-    //    children's buckets load while the evaluation runs.
-    ply->end = CaptureGenerators[SideToMove](ply->moves);
-    if (!ply->end) return Illegal(ply);
-    PrefetchChildren(ply);
+    // 5. Stand pat on the static value; only captures and promotions may do better, so they are
+    //    generated only when standing pat does not already reach beta.
+    if (!TurnLegal[SideToMove]()) return Illegal(ply);
     w.best = Evaluate();
     ply->spare.key = int16_t(w.best);
     if (w.best > w.alpha) {
       if (w.best >= w.beta) return w.best;
       w.alpha = w.best;
     }
+    ply->end = CaptureGenerators[SideToMove](ply->moves);
     if (ply->end == ply->moves) return w.best;
+    PrefetchChildren(ply);
   }
 
   // 6. Save what UnmakeMove needs and order the list as the alpha-beta search does.

@@ -269,18 +269,24 @@ std::map<int, std::vector<std::pair<int, Move>>> CapturesByOrigin(const MoveEntr
   return groups;
 }
 
-// The capture generator, then the full one into the node's list: they refute alike, resolve a
-// castling transit alike and agree on the captures and promotions. True when the move was legal.
+// The legality test alone, the capture generator, then the full one into the node's list: they
+// refute alike, resolve a castling transit alike, and the generators agree on the captures and
+// promotions. True when the move was legal.
 bool CheckGenerators() {
   const Position made = Pos;
+  const bool legal = TurnLegal[SideToMove]();
+  const Position afterTest = Pos;
+  Pos = made;
   MoveEntry captures[MoveListSize];
   const MoveEntry* capturesEnd = CaptureGenerators[SideToMove](captures);
   const Position afterCaptures = Pos;
   Pos = made;
   CurPly->end = MoveGenerators[SideToMove](CurPly->moves);
   EXPECT_EQ(capturesEnd == nullptr, CurPly->end == nullptr) << PathText();
+  EXPECT_EQ(legal, CurPly->end != nullptr) << PathText();
   if (CurPly->end == nullptr || capturesEnd == nullptr) return CurPly->end != nullptr;
   EXPECT_EQ(std::memcmp(&Pos, &afterCaptures, sizeof Pos), 0) << PathText();
+  EXPECT_EQ(std::memcmp(&Pos, &afterTest, sizeof Pos), 0) << PathText();
   EXPECT_EQ(CapturesByOrigin(captures, capturesEnd), CapturesByOrigin(CurPly->moves, CurPly->end)) << PathText();
   return true;
 }

@@ -6,7 +6,7 @@
 // "MOVE COUNT" per legal root move, sorted by move text, and "total COUNT". A move counts as
 // legal when the opponent's generation after it does not find a king capture, which is how the
 // search itself tells legal from illegal: the full generation where the path goes on, the
-// capture generation at the last ply, which tests the same attacks and writes fewer moves.
+// generators' king-capture test alone at the last ply, which writes no moves.
 // --time adds the elapsed time and the leaf nodes per second on standard error. Bad input gives
 // a message on standard error and exit code 2.
 #include <algorithm>
@@ -34,8 +34,10 @@ int64_t CountAfter(Move move, int depth) {
   MakeMove(move);
   ++CurPly;
   int64_t count = -1;
-  const Generator* generators = depth > 1 ? MoveGenerators : CaptureGenerators;
-  if ((CurPly->end = generators[SideToMove](CurPly->moves))) count = depth > 1 ? int64_t(Perft(depth - 1)) : 1;
+  if (depth == 1)
+    count = TurnLegal[SideToMove]() ? 1 : -1;
+  else if ((CurPly->end = MoveGenerators[SideToMove](CurPly->moves)))
+    count = int64_t(Perft(depth - 1));
   --CurPly;
   UnmakeMove(move);
   return count;
