@@ -295,16 +295,26 @@ struct Band {
   const int16_t* tables[6];
 };
 constexpr Band Bands[] = {
-    {71, {K1.v, P1, N1, B1, R1, Q1}},
+    {OpeningMaterial, {K1.v, P1, N1, B1, R1, Q1}},
     {63, {K2.v, P2, N2, B2, R2, Q2}},
     {47, {K2.v, P3, N2, B2, R2, Q2}},
     {15, {K3.v, P3, N2, B2, R2, Q2}},
     {0, {K4.v, P4, N2, B2, R2, Q2}},
 };
 
+// The piece kinds summed in PiecePstSum have one table for every band below the first.
+constexpr bool OneTableBelowOpening() {
+  for (int kind = PstKnight; kind <= PstQueen; kind++)
+    for (const Band& band : Bands)
+      if (band.lowest < OpeningMaterial && band.tables[kind] != Bands[1].tables[kind]) return false;
+  return true;
+}
+static_assert(OneTableBelowOpening());
+
 }  // namespace
 
 const int16_t* PstByMaterial[6][256];
+int64_t PiecePst[13][64];
 
 namespace {
 
@@ -421,6 +431,15 @@ void InitPstByMaterial() {
   }
 }
 
+// Codes 3..10 are White's and Black's knights, bishops, rooks and queens, kind (code - 1) / 2 + 1.
+void InitPiecePst() {
+  for (int code = 3; code <= 10; code++) {
+    const int kind = (code - 1) / 2 + 1, sign = code & 1 ? 1 : -1, flip = code & 1 ? 0 : 63;
+    for (int s = 0; s < 64; s++)
+      PiecePst[code][s] = sign * PstPair(Bands[0].tables[kind][s ^ flip], Bands[1].tables[kind][s ^ flip]);
+  }
+}
+
 }  // namespace
 
 void InitTables() {
@@ -429,4 +448,5 @@ void InitTables() {
   InitMasks();
   InitEpMasks();
   InitPstByMaterial();
+  InitPiecePst();
 }

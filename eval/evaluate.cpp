@@ -41,13 +41,6 @@ constexpr Bitboard BlackKingWing = 0x07ull << 56, BlackQueenWing = 0xE0ull << 56
 constexpr Bitboard BlackKingShield = 0x07ull << 48, BlackQueenShield = 0xE0ull << 48;  // f7-h7, a7-c7
 constexpr Bitboard BlackKingCorner = 0x03ull << 48, BlackQueenCorner = 0xC0ull << 48;  // g7-h7, a7-b7
 
-// Value plus table entry of every piece in the set; flip 63 reads Black's pieces mirrored.
-inline int PlacementSum(Bitboard pieces, const int16_t* table, int value, int flip) {
-  int sum = 0;
-  while (pieces) sum += value + table[PopSquare(pieces) ^ flip];
-  return sum;
-}
-
 // Shield points of one wing: four per pawn in front, two more for a pawn near the corner.
 inline int ShieldPoints(Bitboard pawns, Bitboard shield, Bitboard corner) {
   return ShieldPawn * std::popcount(pawns & shield) + (pawns & corner ? ShieldCorner : 0);
@@ -177,19 +170,17 @@ int BlackRookFiles() {
   return sum;
 }
 
-int WhitePieceTerms(int m) {
-  return PlacementSum(WhiteKnights, PstByMaterial[PstKnight][m], KnightValue, 0) +
-         PlacementSum(WhiteBishops, PstByMaterial[PstBishop][m], BishopValue, 0) +
-         PlacementSum(WhiteRooks, PstByMaterial[PstRook][m], RookValue, 0) +
-         PlacementSum(WhiteQueens, PstByMaterial[PstQueen][m], QueenValue, 0) +
+// Piece values of the knights, bishops, rooks and queens; their table entries are summed with
+// the position.
+int WhitePieceTerms() {
+  return KnightValue * std::popcount(WhiteKnights) + BishopValue * std::popcount(WhiteBishops) +
+         RookValue * std::popcount(WhiteRooks) + QueenValue * std::popcount(WhiteQueens) +
          (BothSquareColours(WhiteBishops) ? BishopPair : 0) + WhiteRookFiles();
 }
 
-int BlackPieceTerms(int m) {
-  return PlacementSum(BlackKnights, PstByMaterial[PstKnight][m], KnightValue, 63) +
-         PlacementSum(BlackBishops, PstByMaterial[PstBishop][m], BishopValue, 63) +
-         PlacementSum(BlackRooks, PstByMaterial[PstRook][m], RookValue, 63) +
-         PlacementSum(BlackQueens, PstByMaterial[PstQueen][m], QueenValue, 63) +
+int BlackPieceTerms() {
+  return KnightValue * std::popcount(BlackKnights) + BishopValue * std::popcount(BlackBishops) +
+         RookValue * std::popcount(BlackRooks) + QueenValue * std::popcount(BlackQueens) +
          (BothSquareColours(BlackBishops) ? BishopPair : 0) + BlackRookFiles();
 }
 
@@ -207,7 +198,7 @@ int Evaluate() {
   if (m > ShieldMaterial) sum += WhiteShield() - BlackShield();
   const PawnEntry& pawns = PawnStructure(PstByMaterial[PstPawn][m]);
   sum += pawns.score + WhiteRooksBehind(pawns.passers[White]) - BlackRooksBehind(pawns.passers[Black]);
-  sum += WhitePieceTerms(m) - BlackPieceTerms(m);
+  sum += PiecePstAt(PiecePstSum, m) + WhitePieceTerms() - BlackPieceTerms();
   // Promoted material can push the sum past the illegal-position marker and the mate scores.
   int score = std::clamp(sum, -EvalLimit, EvalLimit);
   return SideToMove == White ? score : -score;
