@@ -93,20 +93,23 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
-// A random read of the table waits far longer than a node computes, so a quiescence node starts
-// loading its children's buckets before it evaluates. The keys are predicted for plain moves
-// and captures (lost castling rights, a new en-passant square and promotions left out): a wrong
-// guess only loads a line for nothing.
+// A random read of the table waits far longer than a node computes, so a node starts loading
+// the buckets of the children it will search next. A child's key is predicted from `key` (the
+// current one without its en-passant key) for plain moves and captures; lost castling rights,
+// a new en-passant square and promotions are left out: a wrong guess only loads a line for nothing.
+inline uint64_t KeyWithoutEp() { return EpSquare ? HashKey ^ ZobristKeys[0][EpSquare] : HashKey; }
+
+inline void PrefetchChild(uint64_t key, Move move) {
+  const int from = MoveFrom(move), to = MoveTo(move);
+  const int mover = Board[from] ? Board[from] : (SideToMove == White ? 11 : 12), victim = Board[to];
+  uint64_t child = key ^ ZobristKeys[mover][from] ^ ZobristKeys[mover][to];
+  if (victim) child ^= ZobristKeys[victim][to];
+  Prefetch(BucketOf(child, SideToMove ^ 1));
+}
+
 inline void PrefetchChildren(const PlyRecord* ply) {
-  const uint64_t key = EpSquare ? HashKey ^ ZobristKeys[0][EpSquare] : HashKey;
-  const int king = SideToMove == White ? 11 : 12;
-  for (const MoveEntry* e = ply->moves; e < ply->end; e++) {
-    const int from = MoveFrom(e->move), to = MoveTo(e->move);
-    const int mover = Board[from] ? Board[from] : king, victim = Board[to];
-    uint64_t child = key ^ ZobristKeys[mover][from] ^ ZobristKeys[mover][to];
-    if (victim) child ^= ZobristKeys[victim][to];
-    Prefetch(BucketOf(child, SideToMove ^ 1));
-  }
+  const uint64_t key = KeyWithoutEp();
+  for (const MoveEntry* e = ply->moves; e < ply->end; e++) PrefetchChild(key, e->move);
 }
 
 // Whether the side to move is in check, from the move that led here; right after a set-up
@@ -127,6 +130,8 @@ int AlphaBeta(int depth, int alpha, int beta) {
   int score;
   Move hashMove;
   if (ProbeTT(depth, alpha, beta, score, hashMove)) return score;
+  const uint64_t key = KeyWithoutEp();
+  if (hashMove) PrefetchChild(key, hashMove);
 
   // 3. Generate once: the root keeps its list, keyed by the last scores, across iterations.
   if (ply->needGen) {
@@ -148,9 +153,17 @@ int AlphaBeta(int depth, int alpha, int beta) {
   MarkSpecialMoves(ply, hashMove);
   SaveSnapshot(ply);
 
-  // 8. Every move with the full window, best key first; depth-1 children go to quiescence.
+  // 8. Every move with the full window, best key first; depth-1 children go to quiescence. The
+  //    next move is chosen before this one is searched, so that its bucket loads meanwhile.
+  SelectBest(ply->moves, ply->end);
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
-    Move move = PlayNext(ply);
+    if (ply->cur + 1 < ply->end) {
+      SelectBest(ply->cur + 1, ply->end);
+      PrefetchChild(key, ply->cur[1].move);
+    }
+    Move move = ply->cur->move;
+    MakeMove(move);
+    CurPly = ply + 1;
     NodeCount++;
     CurPly->needGen = 1;
     score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
