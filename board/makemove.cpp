@@ -19,11 +19,19 @@ inline void LoseRight(uint16_t right, uint16_t transit, int keySquare) {
   }
 }
 
+// The castling of each side whose rook starts on each square, -1 for none.
+constexpr auto CornerCastling = [] {
+  std::array<std::array<int8_t, 64>, 2> corner{};
+  for (auto& side : corner) side.fill(-1);
+  for (int i = 0; i < 4; i++) corner[CastlingRules[i].side][CastlingRules[i].rookFrom] = int8_t(i);
+  return corner;
+}();
+
 // The right tied to a corner of `owner`: lost when its rook leaves or is captured there.
 inline void LoseCornerRight(int square, int owner) {
-  for (int i : SideCastlings[owner]) {
+  if (const int i = CornerCastling[owner][square]; i >= 0) {
     const CastlingRule& c = CastlingRules[i];
-    if (square == c.rookFrom) LoseRight(c.right, c.transit, c.kingTo);
+    LoseRight(c.right, c.transit, c.kingTo);
   }
 }
 
@@ -46,7 +54,7 @@ inline void RemoveCaptured(PlyRecord* r, int to, int opponent) {
 
 // Moves the piece on `from` to the empty (or just emptied) square `to`: quiet moves and captures.
 // Returns true for a pawn move, which resets the fifty-move counter.
-inline bool MovePiece(PlyRecord* r, int from, int to, int mover) {
+[[gnu::always_inline]] inline bool MovePiece(PlyRecord* r, int from, int to, int mover) {
   ToggleRotations(from);
   int code = Board[from];
   Bitboard ft = SquareMask[from] | SquareMask[to];
