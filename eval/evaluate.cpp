@@ -70,47 +70,48 @@ int BlackShield() {
   return points;
 }
 
-// A passed pawn scores by its advance; only the front pawn of a doubled pair counts as passed,
-// and only a single passed pawn, collected in `passers`, can earn the rook behind it.
+// Squares above (toward the eighth rank) and below some square of b, on its file; the whole
+// files of b; the files beside those of b.
+inline Bitboard Above(Bitboard b) {
+  b <<= 8;
+  b |= b << 8;
+  b |= b << 16;
+  return b | b << 32;
+}
+inline Bitboard Below(Bitboard b) {
+  b >>= 8;
+  b |= b >> 8;
+  b |= b >> 16;
+  return b | b >> 32;
+}
+inline Bitboard Files(Bitboard b) { return Above(b) | b | Below(b); }
+inline Bitboard Beside(Bitboard b) { return ((b << 1) & ~FileH) | ((b >> 1) & ~FileA); }
+
+// Pawn terms, taken over whole sets: a pawn is isolated with no own pawn beside its file, doubled
+// with another own pawn on its file, and passed with no enemy pawn ahead on its file or beside
+// it. A passed pawn scores by its advance; only the front pawn of a doubled pair counts as
+// passed, and only a single passed pawn, collected in `passers`, can earn the rook behind it.
 int WhitePawnTerms(const int16_t* table, Bitboard& passers) {
-  int sum = 0;
-  for (Bitboard set = WhitePawns; set;) {
-    int s = PopSquare(set);
-    int advance = 7 - (s >> 3);
-    bool passed = !(PassedMaskWhite[s] & BlackPawns);
-    sum += PawnValue + table[s];
-    if (!(AdjacentFiles[s] & WhitePawns)) sum -= IsolatedPenalty;
-    if (!(FileMaskEx[s] & WhitePawns)) {
-      if (passed) {
-        sum += PassedPerRank * advance;
-        passers |= SquareMask[s];
-      }
-    } else {
-      sum -= DoubledPenalty;
-      if (passed && !(FileAbove[s] & WhitePawns)) sum += PassedPerRank * advance;
-    }
-  }
+  const Bitboard doubled = WhitePawns & (Above(WhitePawns) | Below(WhitePawns));
+  const Bitboard isolated = WhitePawns & ~Beside(Files(WhitePawns));
+  const Bitboard stoppers = Below(BlackPawns);
+  const Bitboard passed = WhitePawns & ~(stoppers | Beside(stoppers)) & ~Below(WhitePawns);
+  passers = passed & ~doubled;
+  int sum = -IsolatedPenalty * std::popcount(isolated) - DoubledPenalty * std::popcount(doubled);
+  for (Bitboard set = WhitePawns; set;) sum += PawnValue + table[PopSquare(set)];
+  for (Bitboard set = passed; set;) sum += PassedPerRank * (7 - (PopSquare(set) >> 3));
   return sum;
 }
 
 int BlackPawnTerms(const int16_t* table, Bitboard& passers) {
-  int sum = 0;
-  for (Bitboard set = BlackPawns; set;) {
-    int s = PopSquare(set);
-    int advance = s >> 3;
-    bool passed = !(PassedMaskBlack[s] & WhitePawns);
-    sum += PawnValue + table[s ^ 63];
-    if (!(AdjacentFiles[s] & BlackPawns)) sum -= IsolatedPenalty;
-    if (!(FileMaskEx[s] & BlackPawns)) {
-      if (passed) {
-        sum += PassedPerRank * advance;
-        passers |= SquareMask[s];
-      }
-    } else {
-      sum -= DoubledPenalty;
-      if (passed && !(FileBelow[s] & BlackPawns)) sum += PassedPerRank * advance;
-    }
-  }
+  const Bitboard doubled = BlackPawns & (Below(BlackPawns) | Above(BlackPawns));
+  const Bitboard isolated = BlackPawns & ~Beside(Files(BlackPawns));
+  const Bitboard stoppers = Above(WhitePawns);
+  const Bitboard passed = BlackPawns & ~(stoppers | Beside(stoppers)) & ~Above(BlackPawns);
+  passers = passed & ~doubled;
+  int sum = -IsolatedPenalty * std::popcount(isolated) - DoubledPenalty * std::popcount(doubled);
+  for (Bitboard set = BlackPawns; set;) sum += PawnValue + table[PopSquare(set) ^ 63];
+  for (Bitboard set = passed; set;) sum += PassedPerRank * (PopSquare(set) >> 3);
   return sum;
 }
 
