@@ -3,7 +3,12 @@
 // iteration's scores), highest key first.
 #pragma once
 
+#include <cstdint>
 #include <utility>
+
+#ifdef __SSE4_1__
+#include <smmintrin.h>
+#endif
 
 #include "search/search.h"
 
@@ -24,9 +29,26 @@ inline void MarkSpecialMoves(PlyRecord* ply, Move hashMove) {
 }
 
 // Swaps the highest-keyed entry of [cur, end) into cur; on equal keys the earlier one wins.
+// Long lists are scanned four entries at a time: each entry's key in the high half of a 32-bit
+// word and 0xFFFF less its index in the low half make one number whose maximum names the entry.
 inline void SelectBest(MoveEntry* cur, MoveEntry* end) {
   MoveEntry* best = cur;
-  for (MoveEntry* e = cur + 1; e < end; e++)
+  MoveEntry* e = cur + 1;
+#ifdef __SSE4_1__
+  if (end - cur >= 16) {
+    const __m128i step = _mm_set1_epi32(-4);
+    __m128i rank = _mm_setr_epi32(0xFFFF, 0xFFFE, 0xFFFD, 0xFFFC), top = _mm_set1_epi32(INT32_MIN);
+    for (e = cur; end - e >= 4; e += 4) {
+      const __m128i keys = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)), 16);
+      top = _mm_max_epi32(top, _mm_or_si128(keys, rank));
+      rank = _mm_add_epi32(rank, step);
+    }
+    top = _mm_max_epi32(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(1, 0, 3, 2)));
+    top = _mm_max_epi32(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+    best = cur + (0xFFFF - (_mm_cvtsi128_si32(top) & 0xFFFF));
+  }
+#endif
+  for (; e < end; e++)
     if (e->key > best->key) best = e;
   std::swap(*cur, *best);
 }
