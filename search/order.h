@@ -16,16 +16,31 @@ inline constexpr int16_t HashMoveKey = 30000;
 inline constexpr int16_t Killer1Key = 21002;
 inline constexpr int16_t Killer2Key = 21001;
 
-// Lifts the hash move and the ply's killers above every generated key.
+// Lifts the hash move and the ply's killers above every generated key. Long lists are first
+// tested four entries at a time, and only a group holding one of the three moves is marked.
 inline void MarkSpecialMoves(PlyRecord* ply, Move hashMove) {
-  for (MoveEntry* e = ply->moves; e < ply->end; e++) {
+  auto mark = [ply, hashMove](MoveEntry* e) {
     if (e->move == hashMove)
       e->key = HashMoveKey;
     else if (e->move == ply->killer1)
       e->key = Killer1Key;
     else if (e->move == ply->killer2)
       e->key = Killer2Key;
+  };
+  MoveEntry* e = ply->moves;
+#ifdef __SSE4_1__
+  const __m128i moves = _mm_set1_epi32(int32_t(0xFFFF0000u));
+  const __m128i hash = _mm_set1_epi32(int32_t(uint32_t(hashMove) << 16));
+  const __m128i killer1 = _mm_set1_epi32(int32_t(uint32_t(ply->killer1) << 16));
+  const __m128i killer2 = _mm_set1_epi32(int32_t(uint32_t(ply->killer2) << 16));
+  for (; ply->end - e >= 4; e += 4) {
+    const __m128i m = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)), moves);
+    const __m128i killers = _mm_or_si128(_mm_cmpeq_epi32(m, killer1), _mm_cmpeq_epi32(m, killer2));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(m, hash), killers)))
+      for (int i = 0; i < 4; i++) mark(e + i);
   }
+#endif
+  for (; e < ply->end; e++) mark(e);
 }
 
 // Swaps the highest-keyed entry of [cur, end) into cur; on equal keys the earlier one wins.
@@ -35,7 +50,7 @@ inline void SelectBest(MoveEntry* cur, MoveEntry* end) {
   MoveEntry* best = cur;
   MoveEntry* e = cur + 1;
 #ifdef __SSE4_1__
-  if (end - cur >= 16) {
+  if (end - cur >= 8) {
     const __m128i step = _mm_set1_epi32(-4);
     __m128i rank = _mm_setr_epi32(0xFFFF, 0xFFFE, 0xFFFD, 0xFFFC), top = _mm_set1_epi32(INT32_MIN);
     for (e = cur; end - e >= 4; e += 4) {
