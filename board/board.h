@@ -17,7 +17,7 @@
 //  - the rotated boards equal the rotations of Occupied;
 //  - Material is the pawn-unit sum of every piece on Board; HashKey is the composition of
 //    piece and king keys, the en-passant key and the keys of the castling rights lost since set-up;
-//  - PiecePstSum is the sum of PiecePst over every piece on Board.
+//  - PlacementSum is the sum of PiecePlacement over every piece on Board.
 // Right after a castling the castler's KingSq holds a pseudo-square 64..67 whose SquareMask covers
 // the three squares the king stood on, crossed and reached; the opponent's next complete
 // generation resolves it to the real square.
@@ -111,7 +111,7 @@ struct Position {
   Bitboard PieceBB[11];
   Bitboard ColorBB[2];
   uint64_t HashKey;
-  int64_t PiecePstSum;
+  int64_t PlacementSum;
   PieceCode Board[64];
   PieceCode GameBoard[64];
   uint8_t KingSq[2];
@@ -134,7 +134,7 @@ inline constexpr Bitboard& OccupiedA8H1 = Pos.OccupiedA8H1;
 inline constexpr Bitboard (&PieceBB)[11] = Pos.PieceBB;
 inline constexpr Bitboard (&ColorBB)[2] = Pos.ColorBB;
 inline constexpr uint64_t& HashKey = Pos.HashKey;
-inline constexpr int64_t& PiecePstSum = Pos.PiecePstSum;
+inline constexpr int64_t& PlacementSum = Pos.PlacementSum;
 inline constexpr PieceCode (&Board)[64] = Pos.Board;
 inline constexpr PieceCode (&GameBoard)[64] = Pos.GameBoard;
 inline constexpr uint8_t (&KingSq)[2] = Pos.KingSq;
@@ -196,7 +196,7 @@ struct PlyRecord {
   Bitboard savedPieceBB;
   Bitboard savedRotated[3];
   uint64_t savedKey;
-  int64_t savedPstSum;
+  int64_t savedPlacement;
   uint16_t savedCastling;
   uint8_t savedEp;
   PieceCode captured;
@@ -224,7 +224,7 @@ inline void SaveSnapshot(PlyRecord* r) {
   r->savedRotated[1] = OccupiedA1H8;
   r->savedRotated[2] = OccupiedA8H1;
   r->savedKey = HashKey;
-  r->savedPstSum = PiecePstSum;
+  r->savedPlacement = PlacementSum;
   r->savedCastling = Castling;
   r->savedEp = EpSquare;
 }
@@ -275,16 +275,18 @@ extern const std::array<uint8_t, 64> ShiftA1H8, ShiftA8H1, LenMaskA1H8, LenMaskA
 enum PstKind : int { PstKing, PstPawn, PstKnight, PstBishop, PstRook, PstQueen };
 extern const int16_t* PstByMaterial[6][256];
 
+// Centipawn values of knights, bishops, rooks and queens for the evaluation.
+inline constexpr int KnightValue = 310, BishopValue = 315, RookValue = 500, QueenValue = 920;
 // Knights, bishops, rooks and queens read one table from OpeningMaterial up and one other below
-// it, so the position keeps their table entries summed for both at once: PiecePst[code][square]
-// is White's entry or minus Black's (mirrored), the entry below OpeningMaterial in the high 32
-// bits and the one from OpeningMaterial up in the low 32 bits of one signed sum; 0 for pawns,
-// kings and empty squares.
+// it, so the position keeps their values plus table entries summed for both at once:
+// PiecePlacement[code][square] is White's value plus entry, or minus Black's (mirrored), the
+// entry below OpeningMaterial in the high 32 bits and the one from OpeningMaterial up in the low
+// 32 bits of one signed sum; 0 for pawns, kings and empty squares.
 inline constexpr int OpeningMaterial = 71;
-extern int64_t PiecePst[13][64];
-inline int64_t PstPair(int opening, int later) { return int64_t(later) * (int64_t(1) << 32) + opening; }
-// The summed entries at a material.
-inline int PiecePstAt(int64_t sum, int material) {
+extern int64_t PiecePlacement[13][64];
+inline int64_t PlacementPair(int opening, int later) { return int64_t(later) * (int64_t(1) << 32) + opening; }
+// The summed values and entries at a material.
+inline int PlacementAt(int64_t sum, int material) {
   const int opening = int32_t(uint32_t(uint64_t(sum)));
   return material >= OpeningMaterial ? opening : int((sum - opening) >> 32);
 }

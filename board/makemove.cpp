@@ -49,7 +49,7 @@ inline void RemoveCaptured(PlyRecord* r, int to, int opponent) {
   PieceBB[r->captured] ^= SquareMask[to];
   ColorBB[opponent] ^= SquareMask[to];
   HashKey ^= ZobristKeys[r->captured][to];
-  PiecePstSum -= PiecePst[r->captured][to];
+  PlacementSum -= PiecePlacement[r->captured][to];
 }
 
 // Moves the piece on `from` to the empty (or just emptied) square `to`: quiet moves and captures.
@@ -69,7 +69,7 @@ inline void RemoveCaptured(PlyRecord* r, int to, int opponent) {
     PieceBB[code] ^= ft;
     Board[to] = PieceCode(code);
     HashKey ^= ZobristKeys[code][from] ^ ZobristKeys[code][to];
-    PiecePstSum += PiecePst[code][to] - PiecePst[code][from];
+    PlacementSum += PiecePlacement[code][to] - PiecePlacement[code][from];
     if (code <= 2 && (from - to == 16 || to - from == 16)) {
       EpSquare = uint8_t((from + to) / 2);
       HashKey ^= ZobristKeys[0][EpSquare];
@@ -123,7 +123,7 @@ inline void MakePromotion(PlyRecord* r, int from, int to, int type, int mover) {
   Board[from] = 0;
   Board[to] = PieceCode(promoted);
   HashKey ^= ZobristKeys[pawn][from] ^ ZobristKeys[promoted][to];
-  PiecePstSum += PiecePst[promoted][to];
+  PlacementSum += PiecePlacement[promoted][to];
   PieceBB[promoted] |= SquareMask[to];
   PieceBB[pawn] ^= SquareMask[from];
   ColorBB[mover] ^= SquareMask[from] | SquareMask[to];
@@ -140,7 +140,7 @@ inline void MakeCastling(int type, int mover) {
   Castling |= c.right | c.transit | c.castled;
   HashKey ^= ZobristKeys[king][c.kingFrom] ^ ZobristKeys[king][c.kingTo] ^ ZobristKeys[c.rook][c.rookFrom] ^
              ZobristKeys[c.rook][c.rookTo];
-  PiecePstSum += PiecePst[c.rook][c.rookTo] - PiecePst[c.rook][c.rookFrom];
+  PlacementSum += PiecePlacement[c.rook][c.rookTo] - PiecePlacement[c.rook][c.rookFrom];
   Board[c.rookTo] = c.rook;
   Board[c.rookFrom] = 0;
   PieceBB[c.rook] ^= SquareMask[c.rookFrom] | SquareMask[c.rookTo];
@@ -196,7 +196,7 @@ void UnmakeMove(Move move) {
   ColorBB[mover] = r->savedOwnPieces;
   EpSquare = r->savedEp;
   HashKey = r->savedKey;
-  PiecePstSum = r->savedPstSum;
+  PlacementSum = r->savedPlacement;
   Castling = r->savedCastling;  // unchanged by en passant and plain promotions, so always right
   if (type == Quiet || type == Capture) {
     int code = Board[to];

@@ -42,11 +42,11 @@ bool PositionIsConsistent() {
     if (code) {
       colour[code & 1] |= SquareMask[s];
       material += PieceValue[code];
-      pst += PiecePst[code][s];
+      pst += PiecePlacement[code][s];
     }
   }
   if (colour[0] & colour[1]) return false;
   return colour[0] == ColorBB[0] && colour[1] == ColorBB[1] && Occupied == (colour[0] | colour[1]) &&
          OccupiedR90 == RotateR90(Occupied) && OccupiedA1H8 == RotateA1H8(Occupied) &&
-         OccupiedA8H1 == RotateA8H1(Occupied) && material == Material && pst == PiecePstSum;
+         OccupiedA8H1 == RotateA8H1(Occupied) && material == Material && pst == PlacementSum;
 }

@@ -116,14 +116,14 @@ void Place(const Setup& s) {
   for (Bitboard& b : PieceBB) b = 0;
   for (Bitboard& b : ColorBB) b = 0;
   HashKey = 0;
-  PiecePstSum = 0;
+  PlacementSum = 0;
   Material = 0;
   std::memcpy(Board, s.board, 64);
   for (int sq = 0; sq < 64; sq++)
     if (int code = Board[sq]) {
       PieceBB[code] |= SquareMask[sq];
       HashKey ^= ZobristKeys[code][sq];
-      PiecePstSum += PiecePst[code][sq];
+      PlacementSum += PiecePlacement[code][sq];
       Material += PieceValue[code];
     }
   WhiteKingSq = uint8_t(s.kingSq[1]);

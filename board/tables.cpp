@@ -302,7 +302,7 @@ constexpr Band Bands[] = {
     {0, {K4.v, P4, N2, B2, R2, Q2}},
 };
 
-// The piece kinds summed in PiecePstSum have one table for every band below the first.
+// The piece kinds summed in PlacementSum have one table for every band below the first.
 constexpr bool OneTableBelowOpening() {
   for (int kind = PstKnight; kind <= PstQueen; kind++)
     for (const Band& band : Bands)
@@ -314,7 +314,7 @@ static_assert(OneTableBelowOpening());
 }  // namespace
 
 const int16_t* PstByMaterial[6][256];
-int64_t PiecePst[13][64];
+int64_t PiecePlacement[13][64];
 
 namespace {
 
@@ -432,11 +432,13 @@ void InitPstByMaterial() {
 }
 
 // Codes 3..10 are White's and Black's knights, bishops, rooks and queens, kind (code - 1) / 2 + 1.
-void InitPiecePst() {
+void InitPiecePlacement() {
+  constexpr int values[] = {0, 0, KnightValue, BishopValue, RookValue, QueenValue};
   for (int code = 3; code <= 10; code++) {
     const int kind = (code - 1) / 2 + 1, sign = code & 1 ? 1 : -1, flip = code & 1 ? 0 : 63;
+    const int16_t *opening = Bands[0].tables[kind], *later = Bands[1].tables[kind];
     for (int s = 0; s < 64; s++)
-      PiecePst[code][s] = sign * PstPair(Bands[0].tables[kind][s ^ flip], Bands[1].tables[kind][s ^ flip]);
+      PiecePlacement[code][s] = sign * PlacementPair(values[kind] + opening[s ^ flip], values[kind] + later[s ^ flip]);
   }
 }
 
@@ -448,5 +450,5 @@ void InitTables() {
   InitMasks();
   InitEpMasks();
   InitPstByMaterial();
-  InitPiecePst();
+  InitPiecePlacement();
 }

@@ -13,17 +13,13 @@
 namespace {
 
 constexpr int PawnValue = 100;
-constexpr int KnightValue = 310;
-constexpr int BishopValue = 315;
-constexpr int RookValue = 500;
-constexpr int QueenValue = 920;
 
 constexpr int IsolatedPenalty = 20;
 constexpr int DoubledPenalty = 8;
 constexpr int PassedPerRank = 8;
 constexpr int RookBehindPassed = 15;
 constexpr int BishopPair = 12;
-constexpr int RookFileBonus = 8;  // once for no own pawn on the file, again for no pawn at all
+constexpr int RookFileBonus = 8;
 constexpr int ShieldPawn = 4;
 constexpr int ShieldCorner = 2;
 // Above this much material a king still wants its pawn shield.
@@ -136,6 +132,7 @@ struct PawnEntry {
   Bitboard white, black;
   const int16_t* table;
   Bitboard passers[2];  // each side's single passed pawns, by side index
+  Bitboard files[2];    // the files holding each side's pawns, by side index
   int score;            // White's pawn terms minus Black's
 };
 constexpr int PawnCacheBits = 12;
@@ -148,41 +145,29 @@ inline PawnEntry& PawnSlot() {
 const PawnEntry& PawnStructure(const int16_t* table) {
   PawnEntry& e = PawnSlot();
   if (e.white == WhitePawns && e.black == BlackPawns && e.table == table) return e;
-  e = PawnEntry{WhitePawns, BlackPawns, table, {0, 0}, 0};
+  e = PawnEntry{WhitePawns, BlackPawns, table, {0, 0}, {Files(BlackPawns), Files(WhitePawns)}, 0};
   e.score = WhitePawnTerms(table, e.passers[White]) - BlackPawnTerms(table, e.passers[Black]);
   return e;
 }
 
-int WhiteRookFiles() {
-  int sum = 0;
-  for (Bitboard set = WhiteRooks; set;) {
-    Bitboard file = FileMaskEx[PopSquare(set)];
-    if (!(file & WhitePawns)) sum += RookFileBonus + (file & BlackPawns ? 0 : RookFileBonus);
-  }
-  return sum;
+// A rook scores once on a file without own pawns and again on one without any pawn.
+int WhiteRookFiles(const PawnEntry& pawns) {
+  const Bitboard own = pawns.files[White], any = own | pawns.files[Black];
+  return RookFileBonus * (std::popcount(WhiteRooks & ~own) + std::popcount(WhiteRooks & ~any));
 }
 
-int BlackRookFiles() {
-  int sum = 0;
-  for (Bitboard set = BlackRooks; set;) {
-    Bitboard file = FileMaskEx[PopSquare(set)];
-    if (!(file & BlackPawns)) sum += RookFileBonus + (file & WhitePawns ? 0 : RookFileBonus);
-  }
-  return sum;
+int BlackRookFiles(const PawnEntry& pawns) {
+  const Bitboard own = pawns.files[Black], any = own | pawns.files[White];
+  return RookFileBonus * (std::popcount(BlackRooks & ~own) + std::popcount(BlackRooks & ~any));
 }
 
-// Piece values of the knights, bishops, rooks and queens; their table entries are summed with
-// the position.
-int WhitePieceTerms() {
-  return KnightValue * std::popcount(WhiteKnights) + BishopValue * std::popcount(WhiteBishops) +
-         RookValue * std::popcount(WhiteRooks) + QueenValue * std::popcount(WhiteQueens) +
-         (BothSquareColours(WhiteBishops) ? BishopPair : 0) + WhiteRookFiles();
+// The pieces' values and table entries are summed with the position.
+int WhitePieceTerms(const PawnEntry& pawns) {
+  return (BothSquareColours(WhiteBishops) ? BishopPair : 0) + WhiteRookFiles(pawns);
 }
 
-int BlackPieceTerms() {
-  return KnightValue * std::popcount(BlackKnights) + BishopValue * std::popcount(BlackBishops) +
-         RookValue * std::popcount(BlackRooks) + QueenValue * std::popcount(BlackQueens) +
-         (BothSquareColours(BlackBishops) ? BishopPair : 0) + BlackRookFiles();
+int BlackPieceTerms(const PawnEntry& pawns) {
+  return (BothSquareColours(BlackBishops) ? BishopPair : 0) + BlackRookFiles(pawns);
 }
 
 }  // namespace
@@ -199,7 +184,7 @@ int Evaluate() {
   if (m > ShieldMaterial) sum += WhiteShield() - BlackShield();
   const PawnEntry& pawns = PawnStructure(PstByMaterial[PstPawn][m]);
   sum += pawns.score + WhiteRooksBehind(pawns.passers[White]) - BlackRooksBehind(pawns.passers[Black]);
-  sum += PiecePstAt(PiecePstSum, m) + WhitePieceTerms() - BlackPieceTerms();
+  sum += PlacementAt(PlacementSum, m) + WhitePieceTerms(pawns) - BlackPieceTerms(pawns);
   // Promoted material can push the sum past the illegal-position marker and the mate scores.
   int score = std::clamp(sum, -EvalLimit, EvalLimit);
   return SideToMove == White ? score : -score;
