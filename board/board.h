@@ -240,8 +240,6 @@ extern Bitboard DiagA8H1Attacks[64][256];
 extern Bitboard QueenReach[64], RookReach[64], BishopReach[64];
 extern Bitboard SquareMask[68];
 extern Bitboard MaskR90[64], MaskA1H8[64], MaskA8H1[64];
-extern Bitboard FileMaskEx[64], AdjacentFiles[64];
-extern Bitboard PassedMaskWhite[64], PassedMaskBlack[64];
 extern Bitboard FileAbove[64], FileBelow[64];
 extern Bitboard EpR90[48], EpA1H8[48], EpA8H1[48];
 

@@ -34,7 +34,7 @@ uint64_t ComposeHashKey(uint16_t lostRights) {
 bool PositionIsConsistent() {
   Bitboard colour[2] = {SquareMask[RealKingSquare(BlackKingSq)], SquareMask[RealKingSquare(WhiteKingSq)]};
   int material = 0;
-  int64_t pst = 0;
+  int64_t placement = 0;
   for (int s = 0; s < 64; s++) {
     int code = Board[s];
     for (int c = 1; c <= 10; c++)
@@ -42,11 +42,11 @@ bool PositionIsConsistent() {
     if (code) {
       colour[code & 1] |= SquareMask[s];
       material += PieceValue[code];
-      pst += PiecePlacement[code][s];
+      placement += PiecePlacement[code][s];
     }
   }
   if (colour[0] & colour[1]) return false;
   return colour[0] == ColorBB[0] && colour[1] == ColorBB[1] && Occupied == (colour[0] | colour[1]) &&
          OccupiedR90 == RotateR90(Occupied) && OccupiedA1H8 == RotateA1H8(Occupied) &&
-         OccupiedA8H1 == RotateA8H1(Occupied) && material == Material && pst == PlacementSum;
+         OccupiedA8H1 == RotateA8H1(Occupied) && material == Material && placement == PlacementSum;
 }

@@ -14,8 +14,6 @@ Bitboard DiagA8H1Attacks[64][256];
 Bitboard QueenReach[64], RookReach[64], BishopReach[64];
 Bitboard SquareMask[68];
 Bitboard MaskR90[64], MaskA1H8[64], MaskA8H1[64];
-Bitboard FileMaskEx[64], AdjacentFiles[64];
-Bitboard PassedMaskWhite[64], PassedMaskBlack[64];
 Bitboard FileAbove[64], FileBelow[64];
 Bitboard EpR90[48], EpA1H8[48], EpA8H1[48];
 
@@ -390,15 +388,9 @@ void InitMasks() {
     MaskA8H1[s] = RotateA8H1(SquareMask[s]);
     int row = s >> 3, file = s & 7;
     Bitboard fileMask = 0x8080808080808080ull >> file;
-    Bitboard sides = (file > 0 ? fileMask << 1 : 0) | (file < 7 ? fileMask >> 1 : 0);
-    Bitboard band = fileMask | sides;
-    FileMaskEx[s] = fileMask & ~SquareMask[s];
-    AdjacentFiles[s] = sides;
     // Rows in front of s: shifting left by 8 * (8 - row) keeps rows 0..row-1; right by
     // 8 * (row + 1) keeps rows row+1..7. A shift by 64 gives the empty set.
     int up = 8 * (8 - row), down = 8 * (row + 1);
-    PassedMaskWhite[s] = up < 64 ? band << up : 0;
-    PassedMaskBlack[s] = down < 64 ? band >> down : 0;
     FileAbove[s] = up < 64 ? fileMask << up : 0;
     FileBelow[s] = down < 64 ? fileMask >> down : 0;
     Bitboard self = SquareMask[s];

@@ -115,8 +115,8 @@ int DetectCheck(CheckInfo* info, Move move) {
       if (!promoted) return NoCheck;
       break;
   }
-  // No line reached the king before the move, or the mover could have taken it: only a line
-  // through the square the piece left (or the pawn taken en passant) can have opened.
+  // Before the move no line of the mover reached the king, or the mover could have taken it; so
+  // only a line through the square the piece left (or the pawn taken en passant) can have opened.
   if (type != EnPassant && !(QueenReach[k] & SquareMask[MoveFrom(move)])) return info->kind;
   return Discovered(info, k, mover, lines);
 }

@@ -48,10 +48,10 @@ TEST_F(BoardTest, TableEdgeCases) {
   EXPECT_EQ(RankAttacks[0][0xFF], Squares({"b8"}));
   EXPECT_EQ(RankAttacks[0][0x80], 0x7F00000000000000ull);
   for (int f = 0; f < 8; f++) {
-    EXPECT_EQ(PassedMaskWhite[f], 0u);
-    EXPECT_EQ(PassedMaskBlack[56 + f], 0u);
+    EXPECT_EQ(FileAbove[f], 0u);
+    EXPECT_EQ(FileBelow[56 + f], 0u);
   }
-  EXPECT_EQ(PassedMaskWhite[SquareOf("e2")] & Squares({"d7", "e3", "f8", "e2", "c7"}), Squares({"d7", "e3", "f8"}));
+  EXPECT_EQ(FileAbove[SquareOf("e2")], Squares({"e8", "e7", "e6", "e5", "e4", "e3"}));
   EXPECT_EQ(EpR90[19], MaskR90[SquareOf("d6")] | MaskR90[SquareOf("d5")]);
   for (int s = 0; s < 16; s++) EXPECT_EQ(EpR90[s], 0u);
   EXPECT_EQ(SquareMask[0], 0x8000000000000000ull);
