@@ -21,6 +21,8 @@ inline constexpr int EvalLimit = 7900;
 
 // Static score of the position for the side to move.
 int Evaluate();
+// Starts loading the pawn-cache slot Evaluate will read for the current pawns.
+void PrefetchPawnSlot();
 // Forgets every pawn structure Evaluate has cached; its scores are the same with or without them.
 void ClearPawnCache();
 

@@ -172,6 +172,8 @@ int BlackPieceTerms(const PawnEntry& pawns) {
 
 }  // namespace
 
+void PrefetchPawnSlot() { __builtin_prefetch(&PawnSlot()); }
+
 void ClearPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{}); }
 
 // Static score in centipawns from the side to move's view; every term but the cached pawn terms

@@ -188,7 +188,9 @@ int Quiesce(int depth, int alpha, int beta) {
   // 1. Until a move scores, the spare entry stands for the node's best.
   ply->best = &ply->spare;
 
-  // 2. Every entry of the position qualifies, whatever its depth.
+  // 2. Every entry of the position qualifies, whatever its depth. The evaluation's pawn-cache
+  //    slot starts loading first, since the evaluation follows unless the table settles the node.
+  PrefetchPawnSlot();
   int score;
   Move hashMove;
   if (ProbeTT(depth, alpha, beta, score, hashMove)) return score;
