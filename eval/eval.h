@@ -1,6 +1,8 @@
 // Evaluation and check detection.
 //
-// Owns: the evaluation terms and their weights. Uses: board/ and base/.
+// Owns: the evaluation terms and their weights, except the piece-square tables and the values of
+// knights, bishops, rooks and queens, which the board keeps summed as pieces move (PlacementSum).
+// Uses: board/ and base/.
 //
 // Evaluate scores the global position in centipawns from the side to move's view: material,
 // material-dependent piece-square tables, pawn shield, pawn structure, rook files and the bishop
