@@ -87,9 +87,10 @@ inline Bitboard Beside(Bitboard b) { return ((b << 1) & ~FileH) | ((b >> 1) & ~F
 // with another own pawn on its file, and passed with no enemy pawn ahead on its file or beside
 // it. A passed pawn scores by its advance; only the front pawn of a doubled pair counts as
 // passed, and only a single passed pawn, collected in `passers`, can earn the rook behind it.
-int WhitePawnTerms(const int16_t* table, Bitboard& passers) {
+// `files` are the files holding the side's own pawns.
+int WhitePawnTerms(const int16_t* table, Bitboard files, Bitboard& passers) {
   const Bitboard doubled = WhitePawns & (Above(WhitePawns) | Below(WhitePawns));
-  const Bitboard isolated = WhitePawns & ~Beside(Files(WhitePawns));
+  const Bitboard isolated = WhitePawns & ~Beside(files);
   const Bitboard stoppers = Below(BlackPawns);
   const Bitboard passed = WhitePawns & ~(stoppers | Beside(stoppers)) & ~Below(WhitePawns);
   passers = passed & ~doubled;
@@ -99,9 +100,9 @@ int WhitePawnTerms(const int16_t* table, Bitboard& passers) {
   return sum;
 }
 
-int BlackPawnTerms(const int16_t* table, Bitboard& passers) {
+int BlackPawnTerms(const int16_t* table, Bitboard files, Bitboard& passers) {
   const Bitboard doubled = BlackPawns & (Below(BlackPawns) | Above(BlackPawns));
-  const Bitboard isolated = BlackPawns & ~Beside(Files(BlackPawns));
+  const Bitboard isolated = BlackPawns & ~Beside(files);
   const Bitboard stoppers = Above(WhitePawns);
   const Bitboard passed = BlackPawns & ~(stoppers | Beside(stoppers)) & ~Above(BlackPawns);
   passers = passed & ~doubled;
@@ -146,7 +147,8 @@ const PawnEntry& PawnStructure(const int16_t* table) {
   PawnEntry& e = PawnSlot();
   if (e.white == WhitePawns && e.black == BlackPawns && e.table == table) return e;
   e = PawnEntry{WhitePawns, BlackPawns, table, {0, 0}, {Files(BlackPawns), Files(WhitePawns)}, 0};
-  e.score = WhitePawnTerms(table, e.passers[White]) - BlackPawnTerms(table, e.passers[Black]);
+  e.score = WhitePawnTerms(table, e.files[White], e.passers[White]) -
+            BlackPawnTerms(table, e.files[Black], e.passers[Black]);
   return e;
 }
 

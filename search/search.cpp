@@ -39,13 +39,18 @@ inline void UpdateKillers(PlyRecord* ply, Move move) {
   ply->killer1 = move;
 }
 
-// Selects the next move by key, makes it and moves CurPly to the child's record.
-inline Move PlayNext(PlyRecord* ply) {
-  SelectBest(ply->cur, ply->end);
+// Makes the move at cur and moves CurPly to the child's record.
+inline Move PlayCurrent(PlyRecord* ply) {
   Move move = ply->cur->move;
   MakeMove(move);
   CurPly = ply + 1;
   return move;
+}
+
+// Selects the next move by key and plays it.
+inline Move PlayNext(PlyRecord* ply) {
+  SelectBest(ply->cur, ply->end);
+  return PlayCurrent(ply);
 }
 
 inline void TakeBack(PlyRecord* ply, Move move) {
@@ -161,9 +166,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
       SelectBest(ply->cur + 1, ply->end);
       PrefetchChild(key, ply->cur[1].move);
     }
-    Move move = ply->cur->move;
-    MakeMove(move);
-    CurPly = ply + 1;
+    Move move = PlayCurrent(ply);
     NodeCount++;
     CurPly->needGen = 1;
     score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
