@@ -58,15 +58,6 @@ RecordRead ReadRecord(std::ifstream& file, BookLine& line) {
   return RecordRead::Complete;
 }
 
-// Depth, bound and score stay as they were: age 0 with a move is what marks the book entry.
-void StoreBookEntry(Move move) {
-  HashEntry& slot = CurrentBucket()[0];
-  slot.check = uint16_t(HashKey >> 16);
-  slot.keyHigh = uint32_t(HashKey >> 32);
-  slot.move = move;
-  slot.age = 0;
-}
-
 }  // namespace
 
 bool LoadBook(const char* fileName) {

@@ -99,22 +99,31 @@ inline void Prefetch(const void* address) {
 }
 
 // A random read of the table waits far longer than a node computes, so a node starts loading
-// the buckets of the children it will search next. A child's key is predicted from `key` (the
-// current one without its en-passant key) for plain moves and captures; lost castling rights,
-// a new en-passant square and promotions are left out: a wrong guess only loads a line for nothing.
+// what the children it will search next read. A child's key is predicted from `key` (the current
+// one without its en-passant key) for plain moves and captures; lost castling rights, a new
+// en-passant square and promotions are left out: a wrong guess only loads a line for nothing.
 inline uint64_t KeyWithoutEp() { return EpSquare ? HashKey ^ ZobristKeys[0][EpSquare] : HashKey; }
 
-inline void PrefetchChild(uint64_t key, Move move) {
+inline uint64_t ChildKey(uint64_t key, Move move) {
   const int from = MoveFrom(move), to = MoveTo(move);
   const int mover = Board[from] ? Board[from] : (SideToMove == White ? 11 : 12), victim = Board[to];
   uint64_t child = key ^ ZobristKeys[mover][from] ^ ZobristKeys[mover][to];
   if (victim) child ^= ZobristKeys[victim][to];
+  return child;
+}
+
+// An alpha-beta child reads its tags, its bucket when a tag matches, and its bucket again to store.
+inline void PrefetchChild(uint64_t key, Move move) {
+  const uint64_t child = ChildKey(key, move);
+  Prefetch(TagsOf(child, SideToMove ^ 1));
   Prefetch(BucketOf(child, SideToMove ^ 1));
 }
 
-inline void PrefetchChildren(const PlyRecord* ply) {
+// A quiescence child nearly always learns from its tags alone that the table has nothing for it,
+// and loads its own bucket once it knows that it will store.
+inline void PrefetchChildTags(const PlyRecord* ply) {
   const uint64_t key = KeyWithoutEp();
-  for (const MoveEntry* e = ply->moves; e < ply->end; e++) PrefetchChild(key, e->move);
+  for (const MoveEntry* e = ply->moves; e < ply->end; e++) Prefetch(TagsOf(ChildKey(key, e->move), SideToMove ^ 1));
 }
 
 // Whether the side to move is in check, from the move that led here; right after a set-up
@@ -217,10 +226,12 @@ int Quiesce(int depth, int alpha, int beta) {
     }
     ply->end = CaptureGenerators[SideToMove](ply->moves);
     if (ply->end == ply->moves) return w.best;
-    PrefetchChildren(ply);
+    PrefetchChildTags(ply);
   }
 
-  // 6. Save what UnmakeMove needs and order the list as the alpha-beta search does.
+  // 6. Save what UnmakeMove needs and order the list as the alpha-beta search does. The node
+  //    stores its result after its moves: its bucket loads while they are searched.
+  Prefetch(CurrentBucket());
   SaveSnapshot(ply);
   MarkSpecialMoves(ply, hashMove);
 

@@ -34,6 +34,11 @@ static_assert(sizeof(HashEntry) == 12);
 
 inline constexpr int TTBucketBits = 18;
 extern HashEntry TransTable[2][1 << TTBucketBits][2];
+// Beside the table, the low byte of each slot's keyHigh (0 in a cleared slot). Nearly every
+// quiescence probe finds nothing, and learns so from this 1 MB, which stays in the cache, instead
+// of waiting for its bucket to come from memory. Every function of tt.cpp that writes a slot
+// keeps its tag.
+extern uint8_t TransTags[2][1 << TTBucketBits][2];
 
 inline constexpr int IllegalScore = 8190;
 inline constexpr int NoScore = -8190;
@@ -41,13 +46,19 @@ inline constexpr int MateScore = 8100;
 
 // The bucket of a key with a side to move; the bucket of the current position and whether a slot
 // holds it.
-inline HashEntry* BucketOf(uint64_t key, uint32_t side) { return TransTable[side][key & ((1u << TTBucketBits) - 1)]; }
+inline uint32_t BucketIndex(uint64_t key) { return uint32_t(key) & ((1u << TTBucketBits) - 1); }
+inline HashEntry* BucketOf(uint64_t key, uint32_t side) { return TransTable[side][BucketIndex(key)]; }
+inline const uint8_t* TagsOf(uint64_t key, uint32_t side) { return TransTags[side][BucketIndex(key)]; }
+inline uint8_t TagOf(uint64_t key) { return uint8_t(key >> 32); }
 inline HashEntry* CurrentBucket() { return BucketOf(HashKey, SideToMove); }
 inline bool HoldsPosition(const HashEntry& e) {
   return e.check == uint16_t(HashKey >> 16) && e.keyHigh == uint32_t(HashKey >> 32);
 }
-// The slot holding the current position, slot 0 first; null when neither does.
+// The slot holding the current position, slot 0 first; null when neither does. The bucket is
+// read only when a tag matches.
 inline HashEntry* FindEntry() {
+  const uint8_t* tags = TagsOf(HashKey, SideToMove);
+  if (tags[0] != TagOf(HashKey) && tags[1] != TagOf(HashKey)) return nullptr;
   HashEntry* bucket = CurrentBucket();
   return HoldsPosition(bucket[0]) ? bucket : HoldsPosition(bucket[1]) ? bucket + 1 : nullptr;
 }
@@ -66,6 +77,9 @@ void ClearTT();
 // otherwise sets hashMove and may narrow alpha and beta.
 bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove);
 void StoreTT(int depth, Bound bound, int score, Move move);
+// Makes slot 0 the book entry of the current position: key, move and age 0; depth, bound and
+// score stay as they were.
+void StoreBookEntry(Move move);
 // Writes the principal variation (at most n moves, each followed by a blank) from the table into
 // buffer (6n + 1 bytes). With markers, a walk that stops early says why: "draw" or "#" for an entry
 // without a move, "NOE" for no entry.

@@ -15,6 +15,8 @@
 // probes then miss the cache but rarely the TLB.
 alignas(1 << 21) HashEntry TransTable[2][1 << TTBucketBits][2];
 
+alignas(64) uint8_t TransTags[2][1 << TTBucketBits][2];
+
 uint16_t MoveNumber = 1;
 
 namespace {
@@ -33,10 +35,19 @@ inline bool Beats(int newWorth, Bound bound, const HashEntry& slot) {
   return int16_t(newWorth) > slotWorth || (int16_t(newWorth) == slotWorth && bound == Exact && slot.bound != Exact);
 }
 
-inline void WriteEntry(HashEntry& slot, int depth, Bound bound, int score, Move move) {
-  slot.move = move;
+// The tag of a slot, found by its place in the table.
+inline uint8_t& TagOfSlot(const HashEntry& slot) { return (&TransTags[0][0][0])[&slot - &TransTable[0][0][0]]; }
+
+// Gives the slot the current position's key.
+inline void WriteKey(HashEntry& slot) {
   slot.check = uint16_t(HashKey >> 16);
   slot.keyHigh = uint32_t(HashKey >> 32);
+  TagOfSlot(slot) = TagOf(HashKey);
+}
+
+inline void WriteEntry(HashEntry& slot, int depth, Bound bound, int score, Move move) {
+  WriteKey(slot);
+  slot.move = move;
   slot.depth = uint32_t(depth);
   slot.bound = bound;
   slot.age = MoveNumber & AgeMask;
@@ -56,6 +67,7 @@ void ClearTT() {
   madvise(TransTable, sizeof(TransTable), MADV_HUGEPAGE);
 #endif
   std::memset(TransTable, 0, sizeof(TransTable));
+  std::memset(TransTags, 0, sizeof(TransTags));
 }
 
 // A book entry lends only its move: its placeholder score would read as a lost position.
@@ -98,10 +110,19 @@ void StoreTT(int depth, Bound bound, int score, Move move) {
   int worth = depth + MoveNumber;
   if (Beats(worth, bound, bucket[0])) {
     bucket[1] = bucket[0];
+    TagOfSlot(bucket[1]) = TagOfSlot(bucket[0]);
     WriteEntry(bucket[0], depth, bound, score, move);
   } else if (Beats(worth, bound, bucket[1])) {
     WriteEntry(bucket[1], depth, bound, score, move);
   }
+}
+
+// Age 0 with a move is what marks the book entry.
+void StoreBookEntry(Move move) {
+  HashEntry& slot = CurrentBucket()[0];
+  WriteKey(slot);
+  slot.move = move;
+  slot.age = 0;
 }
 
 // Follows slot 0's moves from the current position; the position is unchanged afterwards.

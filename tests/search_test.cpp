@@ -144,6 +144,22 @@ TEST_F(SearchTest, AspirationFailuresAreSearchedAgain) {
   }
 }
 
+// A probe reads a bucket only when a slot's tag matches the key, so after a search with many
+// replacements every tag must still be the low byte of its slot's keyHigh.
+TEST_F(SearchTest, TagsFollowTheirSlots) {
+  ASSERT_TRUE(SetBoard(Middlegame, false));
+  Search(6);
+  const HashEntry* slots = &TransTable[0][0][0];
+  const uint8_t* tags = &TransTags[0][0][0];
+  size_t filled = 0, wrong = 0;
+  for (size_t i = 0; i < sizeof(TransTable) / sizeof(HashEntry); i++) {
+    filled += slots[i].keyHigh != 0;
+    wrong += tags[i] != uint8_t(slots[i].keyHigh);
+  }
+  EXPECT_GT(filled, 10000u);
+  EXPECT_EQ(wrong, 0u);
+}
+
 // Book entries give a move and no score. Black's only move is Kg8, and the book knows the
 // position after Kg8 Rh2, which the quiescence search meets below it. Taken as a value, the
 // book's placeholder score would refute Kg8 and make the engine claim that it is mated.
@@ -156,11 +172,7 @@ TEST_F(SearchTest, BookPositionsInTheTreeKeepTheirValue) {
   CurPly++;
   SaveSnapshot(CurPly);
   MakeMove(h1h2);
-  HashEntry& slot = CurrentBucket()[0];  // as the book loader writes it
-  slot.check = uint16_t(HashKey >> 16);
-  slot.keyHigh = uint32_t(HashKey >> 32);
-  slot.move = MakeMoveWord(6, 7, Quiet);
-  slot.age = 0;
+  StoreBookEntry(MakeMoveWord(6, 7, Quiet));
   UnmakeMove(h1h2);
   CurPly--;
   UnmakeMove(h8g8);

@@ -156,11 +156,8 @@ TEST_F(TransTableTest, SamePositionInSlotZero) {
 // The book writes move, key and age 0 into a cleared slot: its score field still reads -8190,
 // which must never be taken for the value of the position.
 TEST_F(TransTableTest, BookEntryLendsOnlyItsMove) {
-  HashEntry& slot = CurrentBucket()[0];
-  slot.check = uint16_t(HashKey >> 16);
-  slot.keyHigh = uint32_t(HashKey >> 32);
-  slot.move = E2E4;
-  ASSERT_TRUE(IsBookEntry(slot));
+  StoreBookEntry(E2E4);
+  ASSERT_TRUE(IsBookEntry(CurrentBucket()[0]));
   for (int depth : {0, -3, 2}) {
     int alpha = -50, beta = 50, score = 0;
     Move hashMove = 0;
