@@ -44,8 +44,8 @@ inline constexpr int IllegalScore = 8190;
 inline constexpr int NoScore = -8190;
 inline constexpr int MateScore = 8100;
 
-// The bucket of a key with a side to move; the bucket of the current position and whether a slot
-// holds it.
+// The bucket and the tags of a key with a side to move; the bucket of the current position and
+// whether a slot holds it.
 inline uint32_t BucketIndex(uint64_t key) { return uint32_t(key) & ((1u << TTBucketBits) - 1); }
 inline HashEntry* BucketOf(uint64_t key, uint32_t side) { return TransTable[side][BucketIndex(key)]; }
 inline const uint8_t* TagsOf(uint64_t key, uint32_t side) { return TransTags[side][BucketIndex(key)]; }

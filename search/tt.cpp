@@ -35,18 +35,19 @@ inline bool Beats(int newWorth, Bound bound, const HashEntry& slot) {
   return int16_t(newWorth) > slotWorth || (int16_t(newWorth) == slotWorth && bound == Exact && slot.bound != Exact);
 }
 
-// The tag of a slot, found by its place in the table.
-inline uint8_t& TagOfSlot(const HashEntry& slot) { return (&TransTags[0][0][0])[&slot - &TransTable[0][0][0]]; }
+inline uint8_t* CurrentTags() { return TransTags[SideToMove][BucketIndex(HashKey)]; }
 
-// Gives the slot the current position's key.
-inline void WriteKey(HashEntry& slot) {
+// Gives slot n of the current bucket the current position's key, and the slot's tag with it.
+inline HashEntry& WriteKey(int n) {
+  HashEntry& slot = CurrentBucket()[n];
   slot.check = uint16_t(HashKey >> 16);
   slot.keyHigh = uint32_t(HashKey >> 32);
-  TagOfSlot(slot) = TagOf(HashKey);
+  CurrentTags()[n] = TagOf(HashKey);
+  return slot;
 }
 
-inline void WriteEntry(HashEntry& slot, int depth, Bound bound, int score, Move move) {
-  WriteKey(slot);
+inline void WriteEntry(int n, int depth, Bound bound, int score, Move move) {
+  HashEntry& slot = WriteKey(n);
   slot.move = move;
   slot.depth = uint32_t(depth);
   slot.bound = bound;
@@ -104,23 +105,22 @@ void StoreTT(int depth, Bound bound, int score, Move move) {
   if (HoldsPosition(bucket[0])) {
     int stored = bucket[0].depth;
     if (depth > stored || (depth == stored && bound == Exact && bucket[0].bound != Exact))
-      WriteEntry(bucket[0], depth, bound, score, move);
+      WriteEntry(0, depth, bound, score, move);
     return;
   }
   int worth = depth + MoveNumber;
   if (Beats(worth, bound, bucket[0])) {
     bucket[1] = bucket[0];
-    TagOfSlot(bucket[1]) = TagOfSlot(bucket[0]);
-    WriteEntry(bucket[0], depth, bound, score, move);
+    CurrentTags()[1] = CurrentTags()[0];
+    WriteEntry(0, depth, bound, score, move);
   } else if (Beats(worth, bound, bucket[1])) {
-    WriteEntry(bucket[1], depth, bound, score, move);
+    WriteEntry(1, depth, bound, score, move);
   }
 }
 
 // Age 0 with a move is what marks the book entry.
 void StoreBookEntry(Move move) {
-  HashEntry& slot = CurrentBucket()[0];
-  WriteKey(slot);
+  HashEntry& slot = WriteKey(0);
   slot.move = move;
   slot.age = 0;
 }

@@ -149,13 +149,14 @@ TEST_F(SearchTest, AspirationFailuresAreSearchedAgain) {
 TEST_F(SearchTest, TagsFollowTheirSlots) {
   ASSERT_TRUE(SetBoard(Middlegame, false));
   Search(6);
-  const HashEntry* slots = &TransTable[0][0][0];
-  const uint8_t* tags = &TransTags[0][0][0];
   size_t filled = 0, wrong = 0;
-  for (size_t i = 0; i < sizeof(TransTable) / sizeof(HashEntry); i++) {
-    filled += slots[i].keyHigh != 0;
-    wrong += tags[i] != uint8_t(slots[i].keyHigh);
-  }
+  for (int side = 0; side < 2; side++)
+    for (int bucket = 0; bucket < 1 << TTBucketBits; bucket++)
+      for (int n = 0; n < 2; n++) {
+        const HashEntry& slot = TransTable[side][bucket][n];
+        filled += slot.keyHigh != 0;
+        wrong += TransTags[side][bucket][n] != uint8_t(slot.keyHigh);
+      }
   EXPECT_GT(filled, 10000u);
   EXPECT_EQ(wrong, 0u);
 }
