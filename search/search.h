@@ -48,16 +48,17 @@ inline constexpr int MateScore = 8100;
 // whether a slot holds it.
 inline uint32_t BucketIndex(uint64_t key) { return uint32_t(key) & ((1u << TTBucketBits) - 1); }
 inline HashEntry* BucketOf(uint64_t key, uint32_t side) { return TransTable[side][BucketIndex(key)]; }
-inline const uint8_t* TagsOf(uint64_t key, uint32_t side) { return TransTags[side][BucketIndex(key)]; }
+inline uint8_t* TagsOf(uint64_t key, uint32_t side) { return TransTags[side][BucketIndex(key)]; }
 inline uint8_t TagOf(uint64_t key) { return uint8_t(key >> 32); }
 inline HashEntry* CurrentBucket() { return BucketOf(HashKey, SideToMove); }
+inline uint8_t* CurrentTags() { return TagsOf(HashKey, SideToMove); }
 inline bool HoldsPosition(const HashEntry& e) {
   return e.check == uint16_t(HashKey >> 16) && e.keyHigh == uint32_t(HashKey >> 32);
 }
 // The slot holding the current position, slot 0 first; null when neither does. The bucket is
 // read only when a tag matches.
 inline HashEntry* FindEntry() {
-  const uint8_t* tags = TagsOf(HashKey, SideToMove);
+  const uint8_t* tags = CurrentTags();
   if (tags[0] != TagOf(HashKey) && tags[1] != TagOf(HashKey)) return nullptr;
   HashEntry* bucket = CurrentBucket();
   return HoldsPosition(bucket[0]) ? bucket : HoldsPosition(bucket[1]) ? bucket + 1 : nullptr;

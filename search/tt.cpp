@@ -35,8 +35,6 @@ inline bool Beats(int newWorth, Bound bound, const HashEntry& slot) {
   return int16_t(newWorth) > slotWorth || (int16_t(newWorth) == slotWorth && bound == Exact && slot.bound != Exact);
 }
 
-inline uint8_t* CurrentTags() { return TransTags[SideToMove][BucketIndex(HashKey)]; }
-
 // Gives slot n of the current bucket the current position's key, and the slot's tag with it.
 inline HashEntry& WriteKey(int n) {
   HashEntry& slot = CurrentBucket()[n];
