@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "board/board.h"
 
@@ -75,10 +76,30 @@ bool SetBoard(const char* text, bool loadBook);
 bool PlayGameMove(Move move);
 // Takes back the last `plies` game moves, book state included; false when fewer were played.
 bool TakeBackGame(int plies);
-// Waits at most ms milliseconds for the engine thread to park, reading the interface's input
-// meanwhile; true when "?" asked for the move at once.
-bool AwaitEngine(uint32_t ms);
+// What a line of input that arrives while the engine searches asks of the search.
+enum class LineAction {
+  Keep,     // nothing now: the line runs as usual after the search
+  Drop,     // nothing: the line has been dealt with already (answered at once)
+  MoveNow,  // stop and play the best move found so far; the line is dropped
+  Abort,    // stop and play no move; the line runs after the search
+};
+// A protocol's judgement of such a line (without its line feed and outer blanks).
+using LineReader = LineAction (*)(const std::string& line);
+// Waits at most ms milliseconds for the engine thread to park, handing every line of input that
+// arrives meanwhile to the reader. Returns MoveNow or Abort when a line (or the end of input,
+// Abort) asked for it; otherwise Keep.
+LineAction AwaitEngine(uint32_t ms, LineReader reader);
+// Has the engine thread search for at most budgetMs, and extraMs more for an iteration failing
+// low, or until a line of input stops it (AwaitEngine); the thread is parked inside its think
+// handler on return, so the result can be read. Returns what stopped the search early, or Keep.
+LineAction ThinkFor(uint32_t budgetMs, uint32_t extraMs, LineReader reader);
+// The engine's game move: a book move, or a search under the move's budget, announced with its
+// result claims. A command during the search that ends the game (quit, force, new, result,
+// setboard, the end of input) stops it without a move.
 void EngineMove();
+// The xboard mode's judgement of a line of input during a game search: "?" asks for the move
+// now; the commands above abort the move; everything else waits for the move.
+LineAction ReadXboardLine(const std::string& line);
 
 bool Initialise();
 int CommandLoop();

@@ -44,20 +44,14 @@ bool PlayBookMove() {
   return true;
 }
 
-// Has the engine thread search for at most the budget, or until "?" asks for the move now; the
-// thread is parked on return.
-void Search() {
+// The budget of the engine's next game move.
+uint32_t GameMoveBudget() {
   if (InBookFlag) {
     InBookFlag = false;
     MoveBudgetMs = BudgetOutOfBook(MoveBudgetMs, MovesPerControl, ClockMs);
   }
   if (FixedMoveMs != 0) MoveBudgetMs = FixedBudget(FixedMoveMs, ClockMs);
-  EngineState = Thinking;
-  StartEngine();
-  if (AwaitEngine(std::max(MoveBudgetMs, MinimumWaitMs)))
-    StopEngine();
-  else
-    EndThinking(FixedMoveMs != 0 ? 0 : ExtraTimeMs(MoveBudgetMs, MovesPerControl, ClockMs));
+  return MoveBudgetMs;
 }
 
 // Plays the search's move and claims a draw when due; true when a move was played.
@@ -126,14 +120,29 @@ bool PlayGameMove(Move move) {
   return true;
 }
 
+LineAction ThinkFor(uint32_t budgetMs, uint32_t extraMs, LineReader reader) {
+  EngineState = Thinking;
+  StartEngine();
+  LineAction asked = AwaitEngine(std::max(budgetMs, MinimumWaitMs), reader);
+  if (asked == LineAction::Keep)
+    EndThinking(extraMs);
+  else
+    StopEngine();
+  return asked;
+}
+
 void EngineMove() {
   if (PlayBookMove()) return;
-  uint32_t engineSide = GameSide;
-  Search();
-  int score = RootResult.key;
-  Move move = RootResult.move;
-  bool played = PlaySearchedMove(move, score);
-  ClaimMate(engineSide, move, played, score);
+  uint32_t engineSide = SideToMove;
+  uint32_t budget = GameMoveBudget();
+  uint32_t extra = FixedMoveMs != 0 ? 0 : ExtraTimeMs(budget, MovesPerControl, ClockMs);
+  // A command that ends the game or the engine's part in it drops the move.
+  if (ThinkFor(budget, extra, ReadXboardLine) != LineAction::Abort) {
+    int score = RootResult.key;
+    Move move = RootResult.move;
+    bool played = PlaySearchedMove(move, score);
+    ClaimMate(engineSide, move, played, score);
+  }
   AdvanceMoveNumber();
   EngineState = Waiting;
   ReleaseEngine();

@@ -1,8 +1,10 @@
 // The interface's words: read from standard input, or first from what was read ahead.
 //
-// While the engine thinks about a game move, the main thread still reads standard input, a line
-// at a time, so that "?" can stop the search at once. Every other line is kept, in order, and read
-// as usual once the engine has moved: commands sent during a search take effect after its move.
+// While the engine thinks about a move, the main thread still reads standard input, as far as it
+// holds anything, so that a command can stop the search at once. Each line is handed whole to the
+// protocol's line reader, which says what it asks of the search; the lines it keeps are read as
+// usual once the search has ended, in order. A line whose line feed has not come yet is kept
+// unread until it has, so a slow writer never holds up the clock.
 #include <poll.h>
 #include <unistd.h>
 
@@ -24,6 +26,8 @@ inline constexpr uint32_t InputPollMs = 5;
 
 // Characters read ahead, to be read before standard input.
 std::deque<char> ReadAhead;
+// The start of a line read during a search, still waiting for its line feed.
+std::string PendingLine;
 bool InputEnded = false;
 bool ReadingAhead = false;
 
@@ -42,27 +46,41 @@ void UnreadChar(int c) {
   if (c != EOF) ReadAhead.push_front(char(c));
 }
 
-// True when a whole line can be read from standard input now, or within `ms` milliseconds.
+// True when standard input holds something (or its end) now, or within `ms` milliseconds.
 bool InputWaiting(uint32_t ms) {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   return poll(&input, 1, int(ms)) > 0;
 }
 
-// Reads one line of standard input during a search; true when it is "?" (move now), which is not
-// kept. End of input is kept too: the command loop meets it after the move.
-bool ReadAheadLine() {
-  std::string line;
-  int c;
-  while ((c = std::getchar()) != EOF && c != '\n') line += char(c);
-  if (c == EOF) InputEnded = true;
-  size_t first = line.find_first_not_of(" \t\r"), last = line.find_last_not_of(" \t\r");
-  if (first != std::string::npos && line.substr(first, last - first + 1) == "?") {
-    LogLine("::cmd:: ?");
-    return true;
+// Gives a whole line to the reader; keeps it to be read after the search unless the reader dealt
+// with it. Returns what the line asks of the search.
+LineAction ReadLine(LineReader reader) {
+  size_t first = PendingLine.find_first_not_of(" \t\r\n"), last = PendingLine.find_last_not_of(" \t\r\n");
+  std::string text = first == std::string::npos ? "" : PendingLine.substr(first, last - first + 1);
+  LineAction asked = reader(text);
+  if (asked == LineAction::Keep || asked == LineAction::Abort) ReadAhead.insert(ReadAhead.end(), PendingLine.begin(), PendingLine.end());
+  PendingLine.clear();
+  return asked;
+}
+
+// Reads what standard input holds, without waiting for more, and hands every completed line to
+// the reader. Returns the strongest request of those lines: Abort over MoveNow over Keep. The end
+// of input asks to stop without a move, since it will end the engine.
+LineAction ReadAvailableInput(LineReader reader) {
+  char chunk[4096];
+  ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+  if (got <= 0) {
+    InputEnded = true;
+    return LineAction::Abort;
   }
-  ReadAhead.insert(ReadAhead.end(), line.begin(), line.end());
-  if (c == '\n') ReadAhead.push_back('\n');
-  return false;
+  LineAction asked = LineAction::Keep;
+  for (ssize_t i = 0; i < got; i++) {
+    PendingLine += chunk[i];
+    if (chunk[i] != '\n') continue;
+    LineAction action = ReadLine(reader);
+    if (action == LineAction::Abort || (action == LineAction::MoveNow && asked != LineAction::Abort)) asked = action;
+  }
+  return asked;
 }
 
 }  // namespace
@@ -99,13 +117,19 @@ std::string ReadRestOfLine() {
 
 void StartReadingAhead() { ReadingAhead = true; }
 
-bool AwaitEngine(uint32_t ms) {
+LineAction AwaitEngine(uint32_t ms, LineReader reader) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  LineAction asked = LineAction::Keep;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) break;
     uint32_t slice = uint32_t(std::min<int64_t>(left.count(), ReadingAhead && !InputEnded ? InputPollMs : ms));
-    if (WaitStopped(slice)) return false;
-    if (ReadingAhead && !InputEnded && InputWaiting(0) && ReadAheadLine()) return true;
+    if (WaitStopped(slice)) break;
+    if (ReadingAhead && !InputEnded && InputWaiting(0)) asked = ReadAvailableInput(reader);
+    if (asked != LineAction::Keep) break;
   }
+  // The start of an unfinished line is read on by the command loop.
+  ReadAhead.insert(ReadAhead.end(), PendingLine.begin(), PendingLine.end());
+  PendingLine.clear();
+  return asked;
 }

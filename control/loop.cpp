@@ -211,33 +211,35 @@ struct Command {
   const char* word;
   void (*run)(const std::string& word);
   DuringAnalysis analysis;
-  bool exact;  // the whole word must match; otherwise a word that begins with it counts
+  bool exact;         // the whole word must match; otherwise a word that begins with it counts
+  bool abortsMove;    // sent while the engine thinks about its move, it stops the search at once
 };
 // Matched in this order. The commands of the original set match on their own length only, so a
-// longer word counts too; the later ones match whole words only.
+// longer word counts too; the later ones match whole words only. The commands that abort a move
+// are those after which the engine must not move: the game ends, or the engine leaves it.
 const Command Commands[] = {
-    {"go", Go, DuringAnalysis::Ignored, false},
-    {"new", New, DuringAnalysis::Restarts, false},
-    {"result", New, DuringAnalysis::Restarts, false},
-    {"level", Level, DuringAnalysis::Runs, false},
-    {"force", Force, DuringAnalysis::Ignored, false},
-    {"setboard", Setboard, DuringAnalysis::Restarts, false},
-    {"quit", Quit, DuringAnalysis::Runs, false},
-    {"white", WhiteToMove, DuringAnalysis::Restarts, false},
-    {"black", BlackToMove, DuringAnalysis::Restarts, false},
-    {"post", Post, DuringAnalysis::Runs, true},
-    {"nopost", NoPost, DuringAnalysis::Runs, true},
-    {"undo", TakeBack, DuringAnalysis::Restarts, true},
-    {"remove", TakeBack, DuringAnalysis::Restarts, true},
-    {"ping", Ping, DuringAnalysis::Runs, true},
-    {"sd", Depth, DuringAnalysis::Restarts, true},  // the searching thread reads the limit
-    {"st", MoveTime, DuringAnalysis::Runs, true},
-    {"analyze", Analyze, DuringAnalysis::Ignored, true},
-    {"exit", Exit, DuringAnalysis::Runs, true},
-    {".", Status, DuringAnalysis::Runs, true},
+    {"go", Go, DuringAnalysis::Ignored, false, false},
+    {"new", New, DuringAnalysis::Restarts, false, true},
+    {"result", New, DuringAnalysis::Restarts, false, true},
+    {"level", Level, DuringAnalysis::Runs, false, false},
+    {"force", Force, DuringAnalysis::Ignored, false, true},
+    {"setboard", Setboard, DuringAnalysis::Restarts, false, true},
+    {"quit", Quit, DuringAnalysis::Runs, false, true},
+    {"white", WhiteToMove, DuringAnalysis::Restarts, false, false},
+    {"black", BlackToMove, DuringAnalysis::Restarts, false, false},
+    {"post", Post, DuringAnalysis::Runs, true, false},
+    {"nopost", NoPost, DuringAnalysis::Runs, true, false},
+    {"undo", TakeBack, DuringAnalysis::Restarts, true, false},
+    {"remove", TakeBack, DuringAnalysis::Restarts, true, false},
+    {"ping", Ping, DuringAnalysis::Runs, true, false},
+    {"sd", Depth, DuringAnalysis::Restarts, true, false},  // the searching thread reads the limit
+    {"st", MoveTime, DuringAnalysis::Runs, true, false},
+    {"analyze", Analyze, DuringAnalysis::Ignored, true, false},
+    {"exit", Exit, DuringAnalysis::Runs, true, false},
+    {".", Status, DuringAnalysis::Runs, true, false},
 };
-const Command TimeCommand{"time", Time, DuringAnalysis::Runs, false};
-const Command MoveCommand{"", OpponentMove, DuringAnalysis::Restarts, true};
+const Command TimeCommand{"time", Time, DuringAnalysis::Runs, false, false};
+const Command MoveCommand{"", OpponentMove, DuringAnalysis::Restarts, true, false};
 
 // "time" first, so that no clock word is taken for a move, then moves, then the table.
 const Command* FindCommand(const std::string& word) {
@@ -264,6 +266,15 @@ void RunWord(const std::string& word, size_t length) {
 }
 
 }  // namespace
+
+LineAction ReadXboardLine(const std::string& line) {
+  if (line == "?") {
+    LogLine("::cmd:: ?");
+    return LineAction::MoveNow;
+  }
+  const Command* command = FindCommand(line.substr(0, line.find_first_of(" \t")));
+  return command != nullptr && command->abortsMove ? LineAction::Abort : LineAction::Keep;
+}
 
 bool Initialise() {
   std::signal(SIGINT, SIG_IGN);  // interfaces send it to engines; it must not end the game
