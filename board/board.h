@@ -381,6 +381,9 @@ void MakeMove(Move move);
 // at once, and the game snapshot brought up to date. The caller has checked the move and the room
 // left in the game history.
 void MakeGameMove(Move move);
+// Sets the side to move of the game ("white", "black"); the en-passant square counts only while
+// the side that may capture on it is to move. Takebacks play the switch again.
+void SwitchSideToMove(uint32_t side);
 // Starts a new game from the position just set up: history, game snapshot, and the start that
 // takebacks play the game again from.
 void StartGame();

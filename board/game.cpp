@@ -1,5 +1,5 @@
-// The game's own moves: played on the position and the game snapshot, and taken back by playing
-// the game again from its set-up.
+// The game's own moves and side switches: played on the position and the game snapshot, and
+// taken back by playing the game again from its set-up.
 #include <cstring>
 
 #include "board/board.h"
@@ -10,6 +10,11 @@ namespace {
 Position StartPos;
 uint32_t StartSide;
 
+// The side to move that "white" or "black" set before the move of each game ply, or NoSwitch:
+// a takeback plays the switches again with the moves.
+constexpr uint8_t NoSwitch = 2;
+uint8_t SideSetAt[MaxGamePositions];
+
 // The game snapshot: the position as the interface knows it.
 void TakeSnapshot() {
   GameEpSquare = EpSquare;
@@ -19,14 +24,36 @@ void TakeSnapshot() {
   std::memcpy(GameBoard, Board, sizeof GameBoard);
 }
 
-}  // namespace
-
-void MakeGameMove(Move move) {
+void PlayOnBoard(Move move) {
   MakeMove(move);
   ResolveWhiteTransit();
   ResolveBlackTransit();
   GameSide ^= 1;
   TakeSnapshot();
+}
+
+// The game's en-passant square belongs to the side that may capture on it: it counts only while
+// that side is to move. White captures onto the sixth rank (squares 16..23).
+void PutSideToMove(uint32_t side) {
+  SideToMove = side;
+  ClearEpSquare();
+  uint32_t owner = GameEpSquare < 32 ? White : Black;
+  if (GameEpSquare && owner == side) {
+    EpSquare = GameEpSquare;
+    HashKey ^= ZobristKeys[0][EpSquare];
+  }
+}
+
+}  // namespace
+
+void MakeGameMove(Move move) {
+  PlayOnBoard(move);
+  SideSetAt[GamePly()] = NoSwitch;
+}
+
+void SwitchSideToMove(uint32_t side) {
+  PutSideToMove(side);
+  SideSetAt[GamePly()] = uint8_t(side);
 }
 
 void StartGame() {
@@ -36,6 +63,7 @@ void StartGame() {
   TakeSnapshot();
   StartPos = Pos;
   StartSide = SideToMove;
+  SideSetAt[0] = NoSwitch;
 }
 
 bool TakeBackGameMoves(int plies) {
@@ -46,6 +74,10 @@ bool TakeBackGameMoves(int plies) {
   GameSide = StartSide;
   HistoryPtr = GameHistory;
   // Each record still holds the move made from it, and playing it again writes the same records.
-  for (int ply = 0; ply < keep; ply++) MakeGameMove(GameHistory[ply].move);
+  for (int ply = 0; ply < keep; ply++) {
+    if (SideSetAt[ply] != NoSwitch) PutSideToMove(SideSetAt[ply]);
+    PlayOnBoard(GameHistory[ply].move);
+  }
+  if (SideSetAt[keep] != NoSwitch) PutSideToMove(SideSetAt[keep]);
   return true;
 }

@@ -56,11 +56,22 @@ uint32_t ExtraTimeMs(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs
   return uint32_t(std::min<uint64_t>(extra, (clockMs - budget) / 2));
 }
 
+namespace {
+
+// Seconds as the interface writes them ("2", "0.5") in milliseconds, 0 when not positive, at
+// most limitMs.
+uint32_t MsOfSeconds(const char* seconds, uint32_t limitMs) {
+  double value = std::strtod(seconds, nullptr);
+  return value > 0 ? uint32_t(std::lround(std::min(value * 1000, double(limitMs)))) : 0;
+}
+
+}  // namespace
+
 void SetLevel(const char* moves, const char* increment) {
   long perControl = std::strtol(moves, nullptr, 10);
   MovesPerControl = perControl > 0 && perControl <= 100000 ? uint32_t(perControl) : 40;
-  double seconds = std::strtod(increment, nullptr);
-  IncrementMs = seconds > 0 ? uint32_t(std::lround(std::min(seconds * 1000, double(MaxIncrementMs)))) : 0;
+  IncrementMs = MsOfSeconds(increment, MaxIncrementMs);
+  FixedMoveMs = 0;  // the clock decides again
 }
 
-void SetMoveTime(int seconds) { FixedMoveMs = uint32_t(std::clamp(seconds, 0, int(MaxMoveSeconds))) * 1000; }
+void SetMoveTime(const char* seconds) { FixedMoveMs = MsOfSeconds(seconds, MaxMoveSeconds * 1000); }

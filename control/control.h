@@ -60,10 +60,10 @@ uint32_t FixedBudget(uint32_t fixedMs, uint32_t clockMs);
 // less, else movesPerControl budgets halved, at most half of what the budget leaves of the clock.
 uint32_t ExtraTimeMs(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs);
 // The time control of "level": moves per control (0 for all: 40) and the increment in seconds,
-// fractions allowed.
+// fractions allowed. It ends a fixed time per move.
 void SetLevel(const char* moves, const char* increment);
-// "st": seconds for every move, 0 to let the clock decide again.
-void SetMoveTime(int seconds);
+// "st": seconds for every move, fractions allowed; 0 lets the clock decide again.
+void SetMoveTime(const char* seconds);
 
 // ---- Game ----
 
@@ -100,6 +100,9 @@ void EngineMove();
 // The xboard mode's judgement of a line of input during a game search: "?" asks for the move
 // now; the commands above abort the move; everything else waits for the move.
 LineAction ReadXboardLine(const std::string& line);
+
+// The xboard thinking line of an iteration (the search's ReportIteration in xboard mode).
+void PrintXboardThinking(uint32_t depth, int score, Move first);
 
 bool Initialise();
 int CommandLoop();

@@ -63,6 +63,9 @@ void IdleHandler() {
 // Parks inside the handler after the search, so that the main thread reads the result and then
 // releases the thread with its own StartEngine.
 void ThinkHandler() {
+  // A status request right after the start must not see the previous search's figures.
+  ProgressDepth = 0;
+  ProgressNodes = 0;
   SetSignal(StartedSignal);
   Think();
   IdleHandler();

@@ -69,7 +69,11 @@ void Level(const std::string&) {
 
 // ---- Analysis: the engine thread searches the game position without limit until stopped ----
 
-void UpdateThinkingOutput() { ShowThinking = PostFlag || Analysing; }
+// Analysis shows its thinking and searches a root that repeats the game as any other.
+void UpdateSearchSettings() {
+  ShowThinking = PostFlag || Analysing;
+  RootRepetitionDraws = !Analysing;
+}
 
 void StartAnalysis() {
   AnalysisStart = std::chrono::steady_clock::now();
@@ -87,7 +91,7 @@ void EndAnalysis() {
   if (!Analysing) return;
   StopAnalysis();
   Analysing = false;
-  UpdateThinkingOutput();
+  UpdateSearchSettings();
 }
 
 // ---- Commands ----
@@ -102,7 +106,7 @@ void New(const std::string&) {
   SetBoard(StartFen, true);
   EngineState = Waiting;
   SetMaxDepth(DepthLimit);
-  SetMoveTime(0);
+  SetMoveTime("0");
 }
 
 void Force(const std::string&) { StopEngine(); }
@@ -122,12 +126,10 @@ void Quit(const std::string&) {
   JoinEngineThread();
 }
 
-// "white" and "black". An en-passant square belongs to the side that was to move: the other side's
-// generator would take it for a capture of an empty square.
+// "white" and "black".
 void SetSideToMove(uint32_t side) {
   StopEngine();
-  if (side != SideToMove) ClearEpSquare();
-  SideToMove = side;
+  SwitchSideToMove(side);
 }
 
 void WhiteToMove(const std::string&) { SetSideToMove(White); }
@@ -147,12 +149,12 @@ void OpponentMove(const std::string& text) {
 
 void Post(const std::string&) {
   PostFlag = true;
-  UpdateThinkingOutput();
+  UpdateSearchSettings();
 }
 
 void NoPost(const std::string&) {
   PostFlag = false;
-  UpdateThinkingOutput();
+  UpdateSearchSettings();
 }
 
 // "undo" takes back one ply, "remove" two; the engine keeps its state (force mode, or waiting for
@@ -170,22 +172,22 @@ void Ping(const std::string&) {
   if (ReadNumber(number)) OutputLine("pong ", number);
 }
 
-// "sd N": no iteration deeper than N, until "new".
+// "sd N": no iteration deeper than N, until "new"; a negative N is refused.
 void Depth(const std::string&) {
   std::string number;
-  if (ReadNumber(number)) SetMaxDepth(uint32_t(std::max(NumberOf(number), 0)));
+  if (ReadNumber(number) && NumberOf(number) >= 0) SetMaxDepth(uint32_t(NumberOf(number)));
 }
 
-// "st N": N seconds for every move, until "new".
+// "st N": N seconds (fractions allowed) for every move, until "new" or "level".
 void MoveTime(const std::string&) {
   std::string number;
-  if (ReadNumber(number)) SetMoveTime(NumberOf(number));
+  if (ReadNumber(number)) SetMoveTime(number.c_str());
 }
 
 void Analyze(const std::string&) {
   StopEngine();
   Analysing = true;
-  UpdateThinkingOutput();
+  UpdateSearchSettings();
   StartAnalysis();
 }
 
@@ -291,6 +293,7 @@ bool Initialise() {
   OutputLine("feature setboard=1");
   CurPly = &PlyStack[0];
   CurPly->cur = CurPly->moves;
+  ReportIteration = PrintXboardThinking;
   CreateEngineThread();
   InitTables();
   ClearTT();

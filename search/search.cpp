@@ -155,9 +155,10 @@ int AlphaBeta(int depth, int alpha, int beta) {
   }
 
   // 4. Draw test, after the probe so that a table hit costs nothing more. Near the root one
-  //    earlier occurrence counts as a draw, deeper down the game must really be drawn.
+  //    earlier occurrence counts as a draw, deeper down the game must really be drawn; the root
+  //    itself follows the rule of this search.
   int fromRoot = int(IterationDepth) - depth;
-  if (IsDraw(fromRoot <= 1 ? 1 : 2)) {
+  if (IsDraw(fromRoot > 1 ? 2 : fromRoot == 1 ? 1 : RootRepeatCount)) {
     ply->spare.key = 0;
     return 0;
   }

@@ -101,17 +101,49 @@ Move Think();
 inline constexpr uint32_t DepthLimit = 127;
 static_assert(DepthLimit + 11 < PlyStackSize);
 
+// The line shown for an iteration: `first` (the table's move when 0), then the moves the table holds for
+// the positions that follow, at most maxLength moves. It ends before a move that is not legal and
+// after one that leads to a repetition (or another draw). The position is unchanged afterwards.
+bool IsMateScore(int score);
+struct Variation {
+  Move moves[DepthLimit];
+  int length;
+  bool mates;  // the line ends in checkmate
+};
+void ReadVariation(Move first, int maxLength, Variation& line);
+// How far to read an iteration's line: its depth, and for a mate score as far as the mate, so
+// that the distance is counted on the board; only the first `depth` moves are shown.
+inline int ShownLength(uint32_t depth, int score) { return IsMateScore(score) ? int(DepthLimit) : int(depth); }
+// The moves to the mate that a mate score announces: counted along the line when it ends in that
+// mate, else from the score, and then at least 1 (a mate still to come). 0 only for a side to
+// move that is mated now.
+int MateMoves(int score, const Variation& line);
+
 // Set by the thread that runs the clock, read by the searching thread.
 extern std::atomic<uint8_t> StopFlag;     // the search returns at its next poll
 extern std::atomic<uint8_t> TimeUpFlag;   // Think ends after the iteration it is in
 extern std::atomic<uint8_t> FailLowFlag;  // set by Think while a fail low is being resolved
 
+// Iterations run from FirstDepth (or deeper, on an earlier result in the table) to
+// MaxIterationDepth; a limit below FirstDepth still runs the first iteration.
+inline constexpr uint32_t FirstDepth = 2;
 extern uint32_t IterationDepth;
-extern uint32_t MaxIterationDepth;  // deepest iteration, 1..DepthLimit
-// Sets MaxIterationDepth, kept within 1..DepthLimit.
+extern uint32_t MaxIterationDepth;  // deepest iteration, FirstDepth..DepthLimit
 void SetMaxDepth(uint32_t depth);
-// Thinking output: a line to the interface after every completed iteration.
+// A root that occurred before in the game scores as a draw without a search when its table slot
+// has a move to play (the game's own rule); otherwise, and always when this is false (analysis),
+// the root's moves are searched and only the positions below it are tested for repetition.
+extern bool RootRepetitionDraws;
+// The occurrences before that make the root a draw in this search: 1 by the game's rule, 2 when
+// the root is searched all the same.
+extern int RootRepeatCount;
+// Thinking output: ReportIteration, set by the protocol, is called on the searching thread after
+// every completed iteration (and for the table's line of an earlier search that the search
+// builds on), with the root position on the board.
 extern std::atomic<bool> ShowThinking;
+extern void (*ReportIteration)(uint32_t depth, int score, Move first);
+// Milliseconds since the current search started.
+uint32_t SearchMs();
 // What the search has done so far, for status requests from the other thread: the depth of the
 // iteration under way and the nodes of the iterations completed.
 extern std::atomic<uint32_t> ProgressDepth;

@@ -2,8 +2,6 @@
 // iteration, and the choice of the move to play when the search ends.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <string_view>
 
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -13,15 +11,14 @@
 namespace {
 
 constexpr int AspirationWidth = 30;
-constexpr uint32_t FirstDepth = 2;
 constexpr uint32_t FirstLoggedDepth = 5;
-// Thinking output shows a mate in N moves as MateShown + N, and being mated as -(MateShown + N).
-constexpr int MateShown = 100000;
 
 constexpr int PositionTextSize = 96;
-constexpr int PvTextSize = 6 * DepthLimit + 2;  // room for a blank in front
+constexpr int PvTextSize = 6 * DepthLimit + 1;
 
 PlyRecord* const RootPly = &PlyStack[1];
+
+std::chrono::steady_clock::time_point SearchStart;
 
 // A book entry lends its move but no score.
 inline int16_t RootScoreOf(const HashEntry& e) { return IsBookEntry(e) ? 0 : int16_t(EntryScore(e)); }
@@ -52,6 +49,9 @@ uint32_t SeedFromTable(int& alpha, int& beta) {
     beta = AspirationWidth;
     e->depth &= ~1u;
   }
+  // The search goes on from what the table knows: show that first, so that a return to a
+  // position searched before is not met with silence.
+  if (first > FirstDepth && ShowThinking) ReportIteration(first - 1, s, e->move);
   return first;
 }
 
@@ -59,24 +59,6 @@ void LogIteration(int score) {
   char pv[PvTextSize];
   PvText(pv, int(IterationDepth));
   LogLine("-E:N= ", NodeCount, "\t", IterationDepth, ":\t", score, "\t", pv);
-}
-
-// A score as the interface shows it: centipawns, or a mate counted in moves, not plies.
-int ShownScore(int score) {
-  if (score >= -EvalLimit && score <= EvalLimit) return score;
-  int moves = (MateScore - std::abs(score) + 1) / 2;
-  return score > 0 ? MateShown + moves : -MateShown - moves;
-}
-
-// "DEPTH SCORE TIME NODES PV", time in centiseconds since the search started.
-void PrintThinking(int score, std::chrono::steady_clock::time_point start) {
-  char pv[PvTextSize] = " ";
-  PvText(pv + 1, int(IterationDepth), false);
-  std::string_view variation(pv);
-  variation.remove_suffix(1);  // the blank after the last move, or the blank before no move
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  OutputLine(IterationDepth, " ", ShownScore(score), " ", unsigned(elapsed.count() / 10), " ",
-             uint64_t(NodeCount) + QuiesceNodeCount, variation);
 }
 
 // End step 2: slot 0 of the root may hold the best move of an iteration that was stopped. A
@@ -116,14 +98,14 @@ Move BestLegalRootMove() {
 
 // End step 3: an engine that answers nothing loses on time, so a search that ends without a
 // move still plays one, unless the game is really drawn (then the draw is claimed without a
-// move) or there is no legal move (mate or stalemate).
+// move) or there is no legal move (mate, or stalemate, which is a draw too).
 void SettleMissingMove() {
   if (RootResult.move) return;
   bool drawn = IsDraw(2);
   if (!drawn) RootResult.move = BestLegalRootMove();
   if (RootResult.move || (RootResult.key != 0 && !drawn)) return;
   LogLine("NOMOVE");
-  RootResult.key = int16_t(drawn ? 0 : NoScore);
+  RootResult.key = int16_t(drawn || !InCheck() ? 0 : NoScore);
 }
 
 }  // namespace
@@ -134,16 +116,24 @@ std::atomic<uint8_t> FailLowFlag{0};
 uint32_t IterationDepth;
 uint32_t MaxIterationDepth = DepthLimit;
 uint8_t MateFlag;
+bool RootRepetitionDraws = true;
+int RootRepeatCount = 1;
 std::atomic<bool> ShowThinking{false};
+void (*ReportIteration)(uint32_t depth, int score, Move first) = nullptr;
 std::atomic<uint32_t> ProgressDepth{0};
 std::atomic<uint64_t> ProgressNodes{0};
 
-void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, 1u, DepthLimit); }
+void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, FirstDepth, DepthLimit); }
+
+uint32_t SearchMs() {
+  auto elapsed = std::chrono::steady_clock::now() - SearchStart;
+  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
 
 Move Think() {
   // Start 1. Fresh result and counters; the root list is generated on the first visit and kept
   //          with its scores as keys through every iteration.
-  const auto start = std::chrono::steady_clock::now();
+  SearchStart = std::chrono::steady_clock::now();
   PlyStack[0].best = &RootResult;
   RootResult = MoveEntry{0, 0};
   NodeCount = 0;
@@ -157,8 +147,8 @@ Move Think() {
   int alpha = -MateScore;
   int beta = MateScore;
   IterationDepth = SeedFromTable(alpha, beta);
-  ProgressDepth = IterationDepth;
-  ProgressNodes = 0;
+  const HashEntry& slot0 = CurrentBucket()[0];
+  RootRepeatCount = RootRepetitionDraws && HoldsPosition(slot0) && slot0.move != 0 ? 1 : 2;
 
   // Start 4.
   MateFlag = 0;
@@ -203,7 +193,7 @@ Move Think() {
     // 5. The log from depth 5 on; the interface at every depth when it asked for thinking output.
     ProgressNodes = uint64_t(NodeCount) + QuiesceNodeCount;
     if (IterationDepth >= FirstLoggedDepth) LogIteration(s);
-    if (ShowThinking) PrintThinking(s, start);
+    if (ShowThinking) ReportIteration(IterationDepth, s, RootResult.move);
 
     // 6. A mate within the horizon cannot be improved by searching deeper.
     int best = RootResult.key;

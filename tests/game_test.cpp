@@ -75,6 +75,13 @@ TEST_F(TimeBudget, FailLowExtraTime) {
 }
 
 TEST_F(TimeBudget, FixedMoveTime) {
+  // "st" takes fractions, as interfaces send them; "level" ends it.
+  SetMoveTime("0.5");
+  EXPECT_EQ(FixedMoveMs, 500u);
+  SetMoveTime("2.5");
+  EXPECT_EQ(FixedMoveMs, 2500u);
+  SetLevel("40", "0");
+  EXPECT_EQ(FixedMoveMs, 0u);
   EXPECT_EQ(FixedBudget(5000, 0), 5000u);        // no clock known
   EXPECT_EQ(FixedBudget(5000, 60000), 5000u);
   EXPECT_EQ(FixedBudget(5000, 9000), 3000u);     // never more than a third of the clock

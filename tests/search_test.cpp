@@ -93,7 +93,7 @@ TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
     uint8_t mate;
   } cases[] = {
       {"7k/6Q1/6K1/8/8/8/8/8 b - -", -8100, -8100, 1},
-      {"7k/5Q2/6K1/8/8/8/8/8 b - -", -8190, 0, 0},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", 0, 0, 0},  // stalemate: the draw is claimed
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(SetBoard(c.fen, false));
@@ -108,22 +108,67 @@ TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
   }
 }
 
-// A root position seen once before is a draw at once, without a move searched; the engine still
-// plays a legal move unless the position has really occurred three times.
+// A root position seen once before is a draw at once, without a move searched, when its table slot
+// has a move to play; without one, the root's moves are searched. A position that has really
+// occurred three times is drawn without a move.
 TEST_F(SearchTest, RepeatedRootPosition) {
   ASSERT_TRUE(SetBoard(StartFen, false));
   CurPly = &PlyStack[1];
   PlayShuffle(0, 6);
   Search(6);
-  EXPECT_EQ(NodeCount, 0u);
-  EXPECT_NE(RootResult.move, 0);
+  EXPECT_GT(NodeCount, 0u);
   EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+
+  Move stored = CurrentBucket()[0].move;
+  ASSERT_NE(stored, 0);
+  Search(8);
+  EXPECT_EQ(NodeCount, 0u);
+  EXPECT_EQ(RootResult.move, stored);
 
   CurPly = &PlyStack[1];
   PlayShuffle(6, 4);
+  ClearTT();
   Search(6);
   EXPECT_EQ(RootResult.move, 0);
   EXPECT_EQ(RootResult.key, 0);  // the draw is claimed
+}
+
+// The line shown for an iteration follows the table but checks every move: a slot's move that is
+// not legal ends the line before it, a move that repeats a position ends it after it, and a line
+// that ends in mate says so.
+TEST_F(SearchTest, ShownLineIsLegal) {
+  // White is in check from the rook on e8 and may not castle out of it.
+  ASSERT_TRUE(SetBoard("4r1k1/8/8/8/8/8/8/R3K2R w KQ -", false));
+  Variation line;
+  ReadVariation(WhiteShortWord, 10, line);
+  EXPECT_EQ(line.length, 0);
+
+  // Knights out and back, after one round played in the game: the table's line would go round
+  // for ever.
+  ASSERT_TRUE(SetBoard(StartFen, false));
+  CurPly = &PlyStack[1];
+  PlayShuffle(0, 4);
+  for (int i = 0; i < 4; i++) {
+    StoreTT(1, Exact, 0, ShuffleMove(i));
+    SaveSnapshot(CurPly);
+    MakeMove(ShuffleMove(i));
+    CurPly++;
+  }
+  for (int i = 3; i >= 0; i--) {
+    CurPly--;
+    UnmakeMove(ShuffleMove(i));
+  }
+  ReadVariation(0, 20, line);
+  EXPECT_EQ(line.length, 2);  // knights out again: a position of the game
+  EXPECT_FALSE(line.mates);
+
+  ASSERT_TRUE(SetBoard(BackRankMate, false));
+  Search(4);
+  ReadVariation(RootResult.move, 10, line);
+  ASSERT_EQ(line.length, 1);
+  EXPECT_EQ(Text(line.moves[0]), "d1d8");
+  EXPECT_TRUE(line.mates);
+  EXPECT_EQ(MateMoves(RootResult.key, line), 1);
 }
 
 // A stored exact root score starts the search one deeper with a window around it; a score far

@@ -146,8 +146,9 @@ TEST(XboardTakeback, TakenBackMovesLeaveNoTrace) {
 TEST(XboardAnalysis, ThinksWithoutMovingAndFollowsTheBoard) {
   // sd 3 makes each analysis end early and wait quietly; a move restarts it on the new position.
   EngineRun run = RunEngine({{"xboard\nnew\nsd 3\nanalyze\n", "3 "},
-                             {"e2e5\ne2e4\n", "3 "},
+                             {"e2e4\n", "3 "},
                              {".\n", "stat01"},
+                             {"e2e5\n", "Illegal move"},
                              {"exit\ngo\n", "move "},
                              {"quit\n"}});
   std::vector<std::string> moves = EngineMoves(run.output);

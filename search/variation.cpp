@@ -1,0 +1,57 @@
+// The line shown to the interface for an iteration, and the mate distance it announces.
+//
+// The table's line is a guess: slots are overwritten, a stopped search leaves half-made entries,
+// and one position's move may not fit the position another key maps to. Every move is therefore
+// checked legal before it is shown, and a line that repeats a position is cut there.
+#include <algorithm>
+#include <cstdlib>
+
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+namespace {
+
+// Follows the line from the current position, one record of the ply stack per move; the
+// position is unchanged afterwards.
+void Follow(Move wanted, int maxLength, Variation& line) {
+  Move move = wanted ? FindLegalMove(wanted) : 0;
+  if (move == 0) {
+    line.mates = InCheck() && !HasLegalMove();
+    return;
+  }
+  line.moves[line.length++] = move;  // FindLegalMove saved the snapshot at CurPly
+  MakeMove(move);
+  CurPly++;
+  if (IsDraw(1)) {
+    line.mates = false;
+  } else if (line.length < maxLength) {
+    const HashEntry* e = FindEntry();
+    Follow(e ? e->move : 0, maxLength, line);
+  } else {
+    line.mates = InCheck() && !HasLegalMove();
+  }
+  CurPly--;
+  UnmakeMove(move);
+}
+
+}  // namespace
+
+void ReadVariation(Move first, int maxLength, Variation& line) {
+  line.length = 0;
+  line.mates = false;
+  if (first == 0) {
+    const HashEntry* e = FindEntry();
+    first = e ? e->move : 0;
+  }
+  Follow(first, std::min(maxLength, int(DepthLimit)), line);
+}
+
+bool IsMateScore(int score) { return std::abs(score) > EvalLimit; }
+
+int MateMoves(int score, const Variation& line) {
+  // Plies from the root to the mate: odd when the side to move gives it.
+  if (line.mates && (line.length % 2 == 1) == (score > 0)) return (line.length + 1) / 2;
+  int plies = MateScore - std::abs(score);
+  return std::max((plies + 1) / 2, 1);
+}
