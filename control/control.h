@@ -32,9 +32,11 @@ void EndThinking(uint32_t extraMs);
 // Releases the engine thread from its park inside ThinkHandler and waits until it has parked for
 // the current state, so that a command read next never finds it on its way between the two.
 void ReleaseEngine();
-// Creates the signals and starts the engine thread; JoinEngineThread waits for it to end.
+// Creates the signals and starts the engine thread; JoinEngineThread waits for it to end, and
+// EndEngineThread stops any search, has the thread end and waits for it (state Quitting).
 void CreateEngineThread();
 void JoinEngineThread();
+void EndEngineThread();
 // Waits for the engine thread to park, at most ms milliseconds; true when it parked.
 bool WaitStopped(uint32_t ms);
 
@@ -59,6 +61,9 @@ uint32_t FixedBudget(uint32_t fixedMs, uint32_t clockMs);
 // Extra time for an iteration failing low when the budget ran out: none for budgets of 2 s or
 // less, else movesPerControl budgets halved, at most half of what the budget leaves of the clock.
 uint32_t ExtraTimeMs(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs);
+// The budget of the engine's next move from the clock settings above (the first move out of the
+// book gets more; a fixed time per move overrides the clock), and its fail-low extra time.
+uint32_t GameMoveBudget(uint32_t& extraMs);
 // The time control of "level": moves per control (0 for all: 40) and the increment in seconds,
 // fractions allowed. It ends a fixed time per move.
 void SetLevel(const char* moves, const char* increment);
@@ -89,6 +94,9 @@ using LineReader = LineAction (*)(const std::string& line);
 // arrives meanwhile to the reader. Returns MoveNow or Abort when a line (or the end of input,
 // Abort) asked for it; otherwise Keep.
 LineAction AwaitEngine(uint32_t ms, LineReader reader);
+// Once the engine thread has parked by itself, waits for a line that stops the search (MoveNow or
+// Abort, the end of input counting as Abort), handing every line to the reader as AwaitEngine does.
+LineAction AwaitStopLine(LineReader reader);
 // Has the engine thread search for at most budgetMs, and extraMs more for an iteration failing
 // low, or until a line of input stops it (AwaitEngine); the thread is parked inside its think
 // handler on return, so the result can be read. Returns what stopped the search early, or Keep.
@@ -104,5 +112,19 @@ LineAction ReadXboardLine(const std::string& line);
 // The xboard thinking line of an iteration (the search's ReportIteration in xboard mode).
 void PrintXboardThinking(uint32_t depth, int score, Move first);
 
-bool Initialise();
+// What both protocols do first: SIGINT ignored, unbuffered standard input and output.
+void StartProcess();
+// Creates the engine thread and fills the precomputed tables; the table is left to the protocol.
+void StartEngineThread();
+// The xboard handshake, answering the interface's first word.
+bool Initialise(const std::string& firstWord);
+// Reads the first word: "uci" runs the UCI loop until the end, any other word the xboard one.
 int CommandLoop();
+
+// ---- UCI mode ----
+
+// The UCI mode, after its first word "uci": answers it and runs its commands until "quit" or the
+// end of input.
+int UciLoop();
+// The UCI info line of an iteration (the search's ReportIteration in UCI mode).
+void PrintUciInfo(uint32_t depth, int score, Move first);

@@ -130,4 +130,11 @@ void JoinEngineThread() {
   if (EngineThreadHandle.joinable()) EngineThreadHandle.join();
 }
 
+void EndEngineThread() {
+  StopEngine();
+  EngineState = Quitting;
+  StartEngine();
+  JoinEngineThread();
+}
+
 bool WaitStopped(uint32_t ms) { return WaitSignal(StoppedSignal, ms); }

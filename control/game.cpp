@@ -44,16 +44,6 @@ bool PlayBookMove() {
   return true;
 }
 
-// The budget of the engine's next game move.
-uint32_t GameMoveBudget() {
-  if (InBookFlag) {
-    InBookFlag = false;
-    MoveBudgetMs = BudgetOutOfBook(MoveBudgetMs, MovesPerControl, ClockMs);
-  }
-  if (FixedMoveMs != 0) MoveBudgetMs = FixedBudget(FixedMoveMs, ClockMs);
-  return MoveBudgetMs;
-}
-
 // Plays the search's move and claims a draw when due; true when a move was played.
 bool PlaySearchedMove(Move move, int score) {
   if (move == 0) {
@@ -91,6 +81,16 @@ void ClaimMate(uint32_t engineSide, Move move, bool played, int score) {
 }
 
 }  // namespace
+
+uint32_t GameMoveBudget(uint32_t& extraMs) {
+  if (InBookFlag) {
+    InBookFlag = false;
+    MoveBudgetMs = BudgetOutOfBook(MoveBudgetMs, MovesPerControl, ClockMs);
+  }
+  if (FixedMoveMs != 0) MoveBudgetMs = FixedBudget(FixedMoveMs, ClockMs);
+  extraMs = FixedMoveMs != 0 ? 0 : ExtraTimeMs(MoveBudgetMs, MovesPerControl, ClockMs);
+  return MoveBudgetMs;
+}
 
 bool SetBoard(const char* text, bool loadBook) {
   if (!SetUpPosition(text)) return false;
@@ -134,8 +134,8 @@ LineAction ThinkFor(uint32_t budgetMs, uint32_t extraMs, LineReader reader) {
 void EngineMove() {
   if (PlayBookMove()) return;
   uint32_t engineSide = SideToMove;
-  uint32_t budget = GameMoveBudget();
-  uint32_t extra = FixedMoveMs != 0 ? 0 : ExtraTimeMs(budget, MovesPerControl, ClockMs);
+  uint32_t extra;
+  uint32_t budget = GameMoveBudget(extra);
   // A command that ends the game or the engine's part in it drops the move.
   if (ThinkFor(budget, extra, ReadXboardLine) != LineAction::Abort) {
     int score = RootResult.key;

@@ -20,9 +20,10 @@
 
 namespace {
 
-inline constexpr size_t MaxSetupLength = 1023;  // far beyond any FEN; the rest is read and dropped
 // How often the wait for the engine looks for input: the delay before "?" takes effect.
 inline constexpr uint32_t InputPollMs = 5;
+// With the engine parked there is nothing to do but wait for input; any wait would do.
+inline constexpr uint32_t IdleWaitMs = 1000;
 
 // Characters read ahead, to be read before standard input.
 std::deque<char> ReadAhead;
@@ -83,6 +84,12 @@ LineAction ReadAvailableInput(LineReader reader) {
   return asked;
 }
 
+// The start of an unfinished line is read on by the command loop.
+void KeepPendingLine() {
+  ReadAhead.insert(ReadAhead.end(), PendingLine.begin(), PendingLine.end());
+  PendingLine.clear();
+}
+
 }  // namespace
 
 size_t ReadWord(std::string& word) {
@@ -106,10 +113,10 @@ void UnreadWord(const std::string& word, size_t length) {
   ArgumentLength = length;
 }
 
-std::string ReadRestOfLine() {
+std::string ReadRestOfLine(size_t maxLength) {
   std::string text;
   for (int c = ReadChar(); c != EOF; c = ReadChar()) {
-    if (text.size() < MaxSetupLength) text += char(c);
+    if (text.size() < maxLength) text += char(c);
     if (c == '\n') break;
   }
   return text;
@@ -128,8 +135,16 @@ LineAction AwaitEngine(uint32_t ms, LineReader reader) {
     if (ReadingAhead && !InputEnded && InputWaiting(0)) asked = ReadAvailableInput(reader);
     if (asked != LineAction::Keep) break;
   }
-  // The start of an unfinished line is read on by the command loop.
-  ReadAhead.insert(ReadAhead.end(), PendingLine.begin(), PendingLine.end());
-  PendingLine.clear();
+  KeepPendingLine();
+  return asked;
+}
+
+LineAction AwaitStopLine(LineReader reader) {
+  LineAction asked = LineAction::Keep;
+  while (asked == LineAction::Keep) {
+    if (InputEnded) return LineAction::Abort;
+    if (InputWaiting(IdleWaitMs)) asked = ReadAvailableInput(reader);
+  }
+  KeepPendingLine();
   return asked;
 }

@@ -12,7 +12,9 @@ inline constexpr size_t MaxWordLength = 255;
 size_t ReadWord(std::string& word);
 // Gives back a word just read, to be read next.
 void UnreadWord(const std::string& word, size_t length);
-// The rest of the line with its line feed, as far as there is one; at most 1023 characters kept.
-std::string ReadRestOfLine();
+// The rest of the line with its line feed, as far as there is one; at most maxLength characters
+// kept (the rest is read and dropped). Empty only at the end of input.
+inline constexpr size_t MaxSetupLength = 1023;  // far beyond any FEN
+std::string ReadRestOfLine(size_t maxLength = MaxSetupLength);
 // From now on a wait for the engine reads input too (the command loop owns standard input).
 void StartReadingAhead();

@@ -120,10 +120,7 @@ void Setboard(const std::string&) {
 
 void Quit(const std::string&) {
   EndAnalysis();
-  StopEngine();
-  EngineState = Quitting;
-  StartEngine();
-  JoinEngineThread();
+  EndEngineThread();
 }
 
 // "white" and "black".
@@ -278,24 +275,29 @@ LineAction ReadXboardLine(const std::string& line) {
   return command != nullptr && command->abortsMove ? LineAction::Abort : LineAction::Keep;
 }
 
-bool Initialise() {
+void StartProcess() {
   std::signal(SIGINT, SIG_IGN);  // interfaces send it to engines; it must not end the game
   InBookFlag = false;
   EngineState = Waiting;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::fflush(nullptr);
-  std::string word;
-  ReadWord(word);
-  if (!StartsWith(word, "xboard")) OutputLine("Engine works only with xboard protocol ver. 2");
+}
+
+void StartEngineThread() {
+  CurPly = &PlyStack[0];
+  CurPly->cur = CurPly->moves;
+  CreateEngineThread();
+  InitTables();
+}
+
+bool Initialise(const std::string& firstWord) {
+  if (!StartsWith(firstWord, "xboard")) OutputLine("Engine works only with xboard protocol ver. 2");
   OutputLine("");
   OutputLine("feature done=0");
   OutputLine("feature setboard=1");
-  CurPly = &PlyStack[0];
-  CurPly->cur = CurPly->moves;
   ReportIteration = PrintXboardThinking;
-  CreateEngineThread();
-  InitTables();
+  StartEngineThread();
   ClearTT();
   // A playable position before the interface sends one, so that an early move or "go" is safe.
   SetBoard(StartFen, false);
@@ -304,11 +306,14 @@ bool Initialise() {
 }
 
 int CommandLoop() {
-  if (!Initialise()) return 0;
+  StartProcess();
+  std::string word;
+  ReadWord(word);
+  if (word == "uci") return UciLoop();
+  if (!Initialise(word)) return 0;
   StopEngine();
   EngineState = Idle;
   StartReadingAhead();
-  std::string word;
   while (EngineState != Quitting) {
     size_t length = ReadWord(word);
     if (length == 0) {

@@ -9,6 +9,7 @@
 
 uint32_t NodeCount;
 uint32_t QuiesceNodeCount;
+uint64_t NodeLimit = NoNodeLimit;
 
 namespace {
 
@@ -177,7 +178,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
       PrefetchChild(key, ply->cur[1].move);
     }
     Move move = PlayCurrent(ply);
-    NodeCount++;
+    if (++NodeCount + uint64_t(QuiesceNodeCount) >= NodeLimit) StopFlag = 1;
     CurPly->needGen = 1;
     score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
     TakeBack(ply, move);

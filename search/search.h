@@ -4,8 +4,8 @@
 // running the clock sets, the entry ages (MoveNumber), the depth limit and the thinking output.
 // Uses: movegen/, eval/, board/ and base/.
 //
-// TransTable has one half per side to move, 2^18 buckets of two slots each; the bucket is
-// HashKey bits 0..17. A slot holds a position when its check field equals HashKey bits 16..31 and
+// TransTable has one half per side to move, 2^TTBucketBits buckets of two slots each (2^18 by
+// default); the bucket is the low TTBucketBits bits of HashKey. A slot holds a position when its check field equals HashKey bits 16..31 and
 // keyHigh equals bits 32..63. Replacement: slot 0 is overwritten for its own position only by a
 // deeper (or equally deep exact) result; otherwise a new entry whose depth + age beats slot 0
 // pushes slot 0 into slot 1, or else replaces slot 1 if it beats that.
@@ -32,13 +32,21 @@ struct HashEntry {
 };
 static_assert(sizeof(HashEntry) == 12);
 
-inline constexpr int TTBucketBits = 18;
-extern HashEntry TransTable[2][1 << TTBucketBits][2];
+// Each half has 2^TTBucketBits buckets: 2^18 (12 MB of slots) unless a size was asked for with
+// SetTableBits. The memory is taken by the first ClearTT that needs it, so that start-up stays quick.
+inline constexpr int DefaultBucketBits = 18;
+// Below 16 bits a bucket would not fix the key bits that the check field leaves out.
+inline constexpr int MinBucketBits = 16, MaxBucketBits = 28;
+extern int TTBucketBits;
+extern uint32_t TTBucketMask;  // 2^TTBucketBits - 1
+extern HashEntry (*TransTable[2])[2];
 // Beside the table, the low byte of each slot's keyHigh (0 in a cleared slot). Nearly every
-// quiescence probe finds nothing, and learns so from this 1 MB, which stays in the cache, instead
-// of waiting for its bucket to come from memory. Every function of tt.cpp that writes a slot
-// keeps its tag.
-extern uint8_t TransTags[2][1 << TTBucketBits][2];
+// quiescence probe finds nothing, and learns so from this 1 MB (at the default size), which stays
+// in the cache, instead of waiting for its bucket to come from memory. Every function of tt.cpp
+// that writes a slot keeps its tag.
+extern uint8_t (*TransTags[2])[2];
+// Bytes of slots and tags per bucket number (both halves).
+inline constexpr size_t BytesPerBucket = 2 * (2 * sizeof(HashEntry) + 2);
 
 inline constexpr int IllegalScore = 8190;
 inline constexpr int NoScore = -8190;
@@ -46,7 +54,7 @@ inline constexpr int MateScore = 8100;
 
 // The bucket and the tags of a key with a side to move; the bucket of the current position and
 // whether a slot holds it.
-inline uint32_t BucketIndex(uint64_t key) { return uint32_t(key) & ((1u << TTBucketBits) - 1); }
+inline uint32_t BucketIndex(uint64_t key) { return uint32_t(key) & TTBucketMask; }
 inline HashEntry* BucketOf(uint64_t key, uint32_t side) { return TransTable[side][BucketIndex(key)]; }
 inline uint8_t* TagsOf(uint64_t key, uint32_t side) { return TransTags[side][BucketIndex(key)]; }
 inline uint8_t TagOf(uint64_t key) { return uint8_t(key >> 32); }
@@ -73,7 +81,13 @@ extern uint16_t MoveNumber;
 // Raises MoveNumber by one, past the values whose age would be 0.
 void AdvanceMoveNumber();
 
+// Empties every slot; first takes the memory of the size SetTableBits asked for, when it differs
+// from the table's (a refused allocation keeps the table as it was: see TTBucketBits).
 void ClearTT();
+// The table size for the next ClearTT: 2^bits buckets per half, MinBucketBits..MaxBucketBits.
+void SetTableBits(int bits);
+// Permille of the slots in use (holding a position), from a sample at the table's start.
+int TableUsePermille();
 // Probes the current position. Returns true with `score` when the node can return at once;
 // otherwise sets hashMove and may narrow alpha and beta.
 bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove);
@@ -144,6 +158,11 @@ extern std::atomic<bool> ShowThinking;
 extern void (*ReportIteration)(uint32_t depth, int score, Move first);
 // Milliseconds since the current search started.
 uint32_t SearchMs();
+// The deepest ply from the root that a node of the current search has reached.
+uint32_t SelectiveDepth();
+// The search stops (as if stopped by StopFlag) once it has counted this many nodes.
+inline constexpr uint64_t NoNodeLimit = UINT64_MAX;
+extern uint64_t NodeLimit;
 // What the search has done so far, for status requests from the other thread: the depth of the
 // iteration under way and the nodes of the iterations completed.
 extern std::atomic<uint32_t> ProgressDepth;

@@ -97,11 +97,12 @@ Move BestLegalRootMove() {
 }
 
 // End step 3: an engine that answers nothing loses on time, so a search that ends without a
-// move still plays one, unless the game is really drawn (then the draw is claimed without a
-// move) or there is no legal move (mate, or stalemate, which is a draw too).
+// move still plays one, unless the game is really drawn by its own rule (then the draw is
+// claimed without a move) or there is no legal move (mate, or stalemate, which is a draw too).
+// Where the interface judges the game, a drawn root still gets its move.
 void SettleMissingMove() {
   if (RootResult.move) return;
-  bool drawn = IsDraw(2);
+  bool drawn = RootRepetitionDraws && IsDraw(2);
   if (!drawn) RootResult.move = BestLegalRootMove();
   if (RootResult.move || (RootResult.key != 0 && !drawn)) return;
   LogLine("NOMOVE");
@@ -125,6 +126,14 @@ std::atomic<uint64_t> ProgressNodes{0};
 
 void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, FirstDepth, DepthLimit); }
 
+// Every node points its record's best field at an entry first thing, so the deepest record
+// whose field is set after Think cleared them all is the deepest node's.
+uint32_t SelectiveDepth() {
+  PlyRecord* reached = PlyStack + PlyStackSize - 1;
+  while (reached > RootPly && reached->best == nullptr) reached--;
+  return uint32_t(reached - RootPly);
+}
+
 uint32_t SearchMs() {
   auto elapsed = std::chrono::steady_clock::now() - SearchStart;
   return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
@@ -142,6 +151,7 @@ Move Think() {
   CurPly = RootPly;
   RootPly->checkInfo.kind = 0;
   RootPly->needGen = 1;
+  for (PlyRecord* ply = RootPly + 1; ply < PlyStack + PlyStackSize; ply++) ply->best = nullptr;
 
   // Start 2-3. Depth 2 with the full window, unless the table knows better.
   int alpha = -MateScore;

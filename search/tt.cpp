@@ -6,20 +6,53 @@
 // search entry is never taken for a book entry.
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "eval/eval.h"
 #include "search/search.h"
 
-// Aligned to a 2 MB huge page so that the kernel can back the table with huge pages: random
-// probes then miss the cache but rarely the TLB.
-alignas(1 << 21) HashEntry TransTable[2][1 << TTBucketBits][2];
-
-alignas(64) uint8_t TransTags[2][1 << TTBucketBits][2];
+int TTBucketBits = DefaultBucketBits;
+uint32_t TTBucketMask = (1u << DefaultBucketBits) - 1;
+HashEntry (*TransTable[2])[2];
+uint8_t (*TransTags[2])[2];
 
 uint16_t MoveNumber = 1;
 
 namespace {
+
+// Aligned to a 2 MB huge page so that the kernel can back the table with huge pages: random
+// probes then miss the cache but rarely the TLB.
+constexpr size_t HugePage = size_t(1) << 21;
+
+int WantedBits = DefaultBucketBits;
+void* TableMemory = nullptr;  // both halves of slots, then both halves of tags
+
+// Takes the memory for 2^WantedBits buckets per half; on failure keeps the table it has.
+void AllocateTT() {
+  size_t buckets = size_t(1) << WantedBits;
+  size_t slotBytes = 2 * buckets * sizeof(HashEntry[2]);
+  size_t bytes = (slotBytes + 2 * buckets * 2 + HugePage - 1) / HugePage * HugePage;
+  void* memory = std::aligned_alloc(HugePage, bytes);
+  if (memory == nullptr) {
+    WantedBits = TTBucketBits;
+    return;
+  }
+#ifdef MADV_HUGEPAGE
+  madvise(memory, bytes, MADV_HUGEPAGE);  // before the first write touches the pages
+#endif
+  std::free(TableMemory);
+  TableMemory = memory;
+  TTBucketBits = WantedBits;
+  TTBucketMask = uint32_t(buckets - 1);
+  auto* slots = static_cast<HashEntry(*)[2]>(memory);
+  auto* tags = reinterpret_cast<uint8_t(*)[2]>(static_cast<char*>(memory) + slotBytes);
+  for (int side = 0; side < 2; side++) {
+    TransTable[side] = slots + side * buckets;
+    TransTags[side] = tags + side * buckets;
+  }
+}
 
 // The nearest earlier position that can equal the current one lies four plies back.
 constexpr int NearestRepeat = 4;
@@ -59,14 +92,23 @@ void AdvanceMoveNumber() {
   if ((++MoveNumber & AgeMask) == 0) ++MoveNumber;
 }
 
-// Zeroes every slot: move 0, depth 0, Exact, age 0, score -8190. The huge-page request comes
-// before the first write touches the pages; a kernel that refuses it leaves ordinary pages.
+// Zeroes every slot: move 0, depth 0, Exact, age 0, score -8190. A kernel that refuses huge
+// pages leaves ordinary ones.
 void ClearTT() {
-#ifdef MADV_HUGEPAGE
-  madvise(TransTable, sizeof(TransTable), MADV_HUGEPAGE);
-#endif
-  std::memset(TransTable, 0, sizeof(TransTable));
-  std::memset(TransTags, 0, sizeof(TransTags));
+  if (TableMemory == nullptr || WantedBits != TTBucketBits) AllocateTT();
+  std::memset(TableMemory, 0, (size_t(1) << TTBucketBits) * BytesPerBucket);
+}
+
+void SetTableBits(int bits) { WantedBits = std::clamp(bits, MinBucketBits, MaxBucketBits); }
+
+// The first 500 buckets of each half: 2000 slots, enough for a figure in permille.
+int TableUsePermille() {
+  constexpr int Sampled = 500;
+  int used = 0;
+  for (int side = 0; side < 2; side++)
+    for (int bucket = 0; bucket < Sampled; bucket++)
+      for (const HashEntry& slot : TransTable[side][bucket]) used += slot.keyHigh != 0 || slot.check != 0;
+  return used / 2;
 }
 
 // A book entry lends only its move: its placeholder score would read as a lost position.

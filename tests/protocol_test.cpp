@@ -23,7 +23,7 @@ TEST(ProtocolStart, HandshakeForAnyFirstWord) {
   } cases[] = {
       {"xboard\n", Handshake},
       {"  xboardish\n", Handshake},  // only the first six letters count
-      {"uci\n", "Engine works only with xboard protocol ver. 2\n" + Handshake},
+      {"ucinewgame\n", "Engine works only with xboard protocol ver. 2\n" + Handshake},  // only "uci" speaks UCI
       {"", "Engine works only with xboard protocol ver. 2\n" + Handshake},
   };
   for (const Case& c : cases) {
