@@ -32,8 +32,10 @@ portable:
 	cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DTOVREL_PORTABLE=ON
 	cmake --build build-portable -j $(JOBS)
 
+# One game in each protocol under XBoard: xboard directly, UCI through polyglot.
 e2e: build
-	tools/match/match --games 2 --moves 40 --minutes 1
+	tools/match/match --games 1 --moves 40 --minutes 1
+	tools/match/match --games 1 --moves 40 --minutes 1 --protocol uci
 
 # Bench and perft speed of the working tree against BASE, built alike and run alternately.
 speed:

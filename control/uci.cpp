@@ -208,9 +208,10 @@ LineAction ReadUciLine(const std::string& line) {
   return LineAction::Keep;
 }
 
-// What "go" asks for. Times in milliseconds; -1 for a clock that was not sent.
+// What "go" asks for. Times in milliseconds; a clock may be negative (overdrawn).
+constexpr int64_t NotSent = INT64_MIN;
 struct GoLimits {
-  int64_t clock[2] = {-1, -1};  // btime, wtime (indexed by side)
+  int64_t clock[2] = {NotSent, NotSent};  // btime, wtime (indexed by side)
   int64_t increment[2] = {0, 0};
   int64_t movesToGo = 0, depth = 0, nodes = 0, moveTime = 0;
   bool infinite = false;
@@ -229,7 +230,7 @@ GoLimits ReadGo(const std::vector<std::string>& words) {
     const std::string& word = words[i];
     const Number* number = std::find_if(std::begin(numbers), std::end(numbers), [&](const Number& n) { return word == n.name; });
     if (number != std::end(numbers)) {
-      if (i + 1 < words.size() && ReadInteger(words[i + 1], INT64_MIN, INT64_MAX, *number->value))
+      if (i + 1 < words.size() && ReadInteger(words[i + 1], NotSent + 1, INT64_MAX, *number->value))
         i++;
       else
         OutputLine("info string go: ", word, " needs a number");
@@ -256,10 +257,10 @@ GoLimits ReadGo(const std::vector<std::string>& words) {
 uint32_t MoveBudget(const GoLimits& go, uint32_t& extraMs) {
   int64_t clock = go.clock[SideToMove];
   extraMs = 0;
-  if (go.infinite || (clock < 0 && go.moveTime <= 0)) return Unlimited;
+  if (go.infinite || (clock == NotSent && go.moveTime <= 0)) return Unlimited;
   ClockMs = 0;
   FixedMoveMs = 0;
-  if (clock >= 0) {
+  if (clock != NotSent) {
     int centiseconds = int(std::clamp<int64_t>(clock - MoveOverheadMs, 0, INT_MAX) / 10);
     MovesPerControl = go.movesToGo > 0 ? uint32_t(std::min<int64_t>(go.movesToGo, 100000)) : 40;
     IncrementMs = uint32_t(std::clamp<int64_t>(go.increment[SideToMove], 0, MaxIncrementMs));

@@ -1,0 +1,277 @@
+// The UCI mode as a GUI or match runner sees it: the handshake and options, positions with their
+// moves and refusals, the limits of "go", exactly one bestmove per "go", and the commands that
+// arrive during a search.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/engine_process.h"
+
+namespace {
+
+const std::string Middlegame = "r1bqkb1r/pp2pppp/2np1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq -";
+
+std::string Options() {
+  return "option name Hash type spin default 13 min 4 max 16384\n"
+         "option name Clear Hash type button\n"
+         "option name Threads type spin default 1 min 1 max 1\n"
+         "option name OwnBook type check default true\n"
+         "option name Move Overhead type spin default 10 min 0 max 5000\n";
+}
+
+// The number after `name` in a line such as "info depth 5 ... nodes 1234 ...", or -1.
+long long FieldOf(const std::string& line, const std::string& name) {
+  size_t at = line.find(" " + name + " ");
+  return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + name.size() + 2);
+}
+
+std::vector<std::string> InfoLines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (const std::string& line : LinesStartingWith(output, "info depth ")) lines.push_back(line);
+  return lines;
+}
+
+// A whole run without the book that ends when its one "go" has answered.
+EngineRun RunUci(const std::string& commands) {
+  EngineOptions options;
+  options.closeInput = false;
+  return RunEngine({{"uci\nsetoption name OwnBook value false\n" + commands, "bestmove"}, {"quit\n"}}, options);
+}
+
+// The table and the book are taken at the first command that needs them; here there is no book.
+TEST(UciStart, HandshakeAndLog) {
+  EngineRun run = RunEngine({{"uci\nisready\nfoo bar\n"}});
+  EXPECT_EQ(run.output, "id name Tovrel\nid author the Tovrel developers\n" + Options() +
+                            "uciok\ninfo string no book: Tovrel.book is missing or damaged\nreadyok\n"
+                            "info string unknown command: foo\n");
+  EXPECT_EQ(run.log, "::cmd:: uci\n::cmd:: isready\n-M: book not loaded\n::cmd:: foo bar\n-M: end of input\n");
+  ExpectCleanExit(run);
+}
+
+// Every refusal names its word and changes nothing.
+TEST(UciStart, OptionsRefuseUnknownNamesAndBadValues) {
+  struct Case {
+    const char* command;
+    const char* answer;
+  } cases[] = {
+      {"setoption name Hash value 3", "info string option Hash: value '3' refused, nothing changed"},
+      {"setoption name Hash value 16385", "info string option Hash: value '16385' refused, nothing changed"},
+      {"setoption name Hash value 12x", "info string option Hash: value '12x' refused, nothing changed"},
+      {"setoption name Threads value 2", "info string option Threads: value '2' refused, nothing changed"},
+      {"setoption name OwnBook value yes", "info string option OwnBook: value 'yes' refused, nothing changed"},
+      {"setoption name Ponder value true", "info string unknown option: Ponder"},
+      {"setoption name move overhead value 50", ""},  // names are matched without case
+      {"setoption name Clear Hash", ""},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunEngine({{std::string("uci\nsetoption name OwnBook value false\n") + c.command + "\nisready\n"}});
+    std::string expected = std::string(c.answer) + (*c.answer ? "\n" : "") + "readyok\n";
+    EXPECT_EQ(run.output.substr(run.output.find("uciok\n") + 6), expected) << c.command;
+    ExpectCleanExit(run);
+  }
+}
+
+// The game's moves arrive whole with every "position": castling, en passant and a promotion with
+// capture, sent at once or as a game that grows, give the same position, and each game move is
+// played (and logged) once.
+TEST(UciPosition, MovesOfEveryKind) {
+  const std::string fen = "position fen r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1 moves ";
+  const std::string moves[] = {"e5d6", "e8g8", "b7a8q", "f8a8", "e1c1"};
+  std::string whole = fen, growing;
+  for (const std::string& move : moves) {
+    whole += move + " ";
+    growing += whole + "\n";
+  }
+  for (const std::string& positions : {whole + "\n", growing}) {
+    EngineRun run = RunUci(positions + "go depth 2\n");
+    EXPECT_TRUE(HasLine(run.log, "-FEN:\tr5k1/8/3P4/8/8/8/8/2KR3R b - -")) << positions << run.log;
+    EXPECT_EQ(GameMovesLogged(run.log), 5u) << positions;
+    EXPECT_EQ(LinesStartingWith(run.output, "info string"), std::vector<std::string>{}) << positions;
+    ExpectCleanExit(run);
+  }
+}
+
+// A refused FEN keeps the position as it was; an illegal move keeps the moves before it.
+TEST(UciPosition, RefusalsLeaveALegalPosition) {
+  struct Case {
+    std::string commands;
+    std::string answer;
+    std::string position;
+  } cases[] = {
+      {"position startpos moves e2e4\nposition fen 8/8/8/8/8/8/8/8 w - - moves e2e4\n",
+       "info string refused fen 8/8/8/8/8/8/8/8 w - -: the position stays as it was",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3"},
+      {"position fen 4k3/8/8/8/8/8/8/4K2R b K - 0 1\nposition fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8e7 e1f1\n",
+       "info string refused move e1f1: the position is the one before it", "8/4k3/8/8/8/8/8/5RK1 w - -"},
+      {"position startpos moves e2e4 e7e5 e1e3 g1f3\n", "info string refused move e1e3: the position is the one before it",
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6"},
+      {"position startpos moves e2e5\n", "info string refused move e2e5: the position is the one before it",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
+      {"position banana\n", "info string position: refused banana: expected startpos or fen",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunUci(c.commands + "go depth 2\n");
+    EXPECT_EQ(LinesStartingWith(run.output, "info string"), std::vector<std::string>{c.answer}) << c.commands;
+    EXPECT_TRUE(HasLine(run.log, "-FEN:\t" + c.position)) << c.commands << run.log;
+    EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), 1u) << c.commands;
+    ExpectCleanExit(run);
+  }
+}
+
+// Mate and stalemate have no move; a drawn position still gets one, since the GUI judges the game.
+TEST(UciGo, BestMoveWithoutAndWithLegalMoves) {
+  struct Case {
+    std::string position;
+    bool hasMove;
+  } cases[] = {
+      {"fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - moves a1a8", false},
+      {"fen 7k/5Q2/6K1/8/8/8/8/8 b - -", false},
+      {"fen 4k3/8/8/8/8/8/8/3BK3 w - -", true},
+      {"startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", true},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunUci("position " + c.position + "\ngo wtime 2000 btime 2000\n");
+    std::vector<std::string> answers = LinesStartingWith(run.output, "bestmove");
+    ASSERT_EQ(answers.size(), 1u) << c.position;
+    EXPECT_EQ(answers[0] != "bestmove 0000", c.hasMove) << c.position << " " << answers[0];
+    ExpectCleanExit(run);
+  }
+  EngineRun run = RunUci("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo depth 5\n");
+  EXPECT_TRUE(HasLine(run.output, "bestmove a1a8")) << run.output;
+  EXPECT_EQ(FieldOf(InfoLines(run.output).back(), "score mate"), 1) << run.output;
+}
+
+// "depth" ends after that iteration; "nodes" stops a search that would otherwise go on to the
+// deepest iteration, and no completed iteration counts more nodes than allowed.
+TEST(UciGo, DepthAndNodeLimits) {
+  EngineRun run = RunUci("position fen " + Middlegame + "\ngo depth 4\n");
+  std::vector<std::string> infos = InfoLines(run.output);
+  ASSERT_FALSE(infos.empty());
+  EXPECT_EQ(FieldOf(infos.back(), "depth"), 4) << run.output;
+  EXPECT_GE(FieldOf(infos.back(), "seldepth"), 4);
+  EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), 1u);
+
+  run = RunUci("position fen " + Middlegame + "\ngo nodes 30000\n");
+  infos = InfoLines(run.output);
+  ASSERT_FALSE(infos.empty());
+  for (const std::string& info : infos) EXPECT_LE(FieldOf(info, "nodes"), 30000) << info;
+  EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), 1u);
+  ExpectCleanExit(run);
+}
+
+// The table's size changes what it can hold (hashfull) and nothing of a search that fits into
+// every size: the same nodes and the same line.
+TEST(UciGo, HashSizeKeepsTheSearchExact) {
+  std::string reference;
+  long long fullAtDefault = 0;
+  for (const char* hash : {"13", "64", "1024"}) {
+    EngineRun run = RunUci("setoption name Hash value 64\nisready\nsetoption name Hash value " + std::string(hash) +
+                           "\nposition fen " + Middlegame + "\ngo depth 5\n");
+    std::string last = InfoLines(run.output).back();
+    std::string search = last.substr(0, last.find(" nps ")) + last.substr(last.find(" pv "));
+    if (reference.empty()) {
+      reference = search;
+      fullAtDefault = FieldOf(last, "hashfull");
+    }
+    EXPECT_EQ(search, reference) << hash;
+    if (std::string(hash) == "1024") {
+      EXPECT_LT(FieldOf(last, "hashfull"), fullAtDefault) << last;
+    }
+    ExpectCleanExit(run);
+  }
+}
+
+#ifdef TOVREL_SHIPPED_BOOK
+// From the start position the book answers, unless OwnBook is off; a FEN has no book.
+TEST(UciGo, BookFromTheStartPositionOnly) {
+  EngineOptions options;
+  options.closeInput = false;
+  options.files = {{"Tovrel.book", ReadFile(TOVREL_SHIPPED_BOOK)}};
+  struct Case {
+    std::string commands;
+    bool book;
+  } cases[] = {
+      {"position startpos\n", true},
+      {"setoption name OwnBook value false\nposition startpos\n", false},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n", false},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunEngine({{"uci\n" + c.commands + "go movetime 100\n", "bestmove"}, {"quit\n"}}, options);
+    EXPECT_EQ(LinesStartingWith(run.output, "info string book move").size(), c.book ? 1u : 0u) << c.commands << run.output;
+    EXPECT_EQ(InfoLines(run.output).empty(), c.book) << c.commands;
+    ExpectCleanExit(run);
+  }
+}
+#endif
+
+// While a search runs "isready" is answered at once and the search goes on; "stop" brings the
+// one bestmove, also under "infinite" after the search has ended by itself (a mate found), and a
+// "stop" with no search running brings none.
+TEST(UciGo, IsReadyAndStopDuringASearch) {
+  EngineOptions options;
+  options.closeInput = false;
+  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\nposition fen " + Middlegame + "\ngo infinite\n", "info depth 3"},
+                             {"isready\n", "readyok"},
+                             {"", "info depth"},
+                             {"stop\n", "bestmove"},
+                             {"stop\nisready\n", "readyok"},
+                             {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo infinite\n", "info depth"},
+                             {"isready\n", "readyok"},
+                             {"stop\n", "bestmove"},
+                             {"quit\n"}},
+                            options);
+  std::vector<std::string> lines = SplitLines(run.output);
+  std::vector<std::string> answers;
+  for (const std::string& line : lines)
+    if (line.rfind("info depth", 0) != 0 && line.rfind("option", 0) != 0 && line.rfind("id ", 0) != 0) answers.push_back(line);
+  ASSERT_EQ(answers.size(), 6u) << run.output;
+  EXPECT_EQ(answers[1], "readyok");
+  EXPECT_EQ(answers[2].rfind("bestmove ", 0), 0u);
+  EXPECT_EQ(answers[3], "readyok");
+  EXPECT_EQ(answers[4], "readyok");
+  EXPECT_EQ(answers[5], "bestmove a1a8");
+  EXPECT_TRUE(HasRun(run.log, {"::cmd:: isready", "::cmd:: stop"})) << run.log;
+  ExpectCleanExit(run);
+}
+
+// "quit" and the end of input end a search that would never end by itself, without a bestmove.
+TEST(UciGo, QuitAndEndOfInputDuringASearch) {
+  for (const char* end : {"quit\n", ""}) {
+    EngineOptions options;
+    options.closeInput = *end == 0;
+    options.timeoutMs = 10000;
+    EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\nposition fen " + Middlegame + "\ngo infinite\n", "info depth 3"}, {end}}, options);
+    EXPECT_TRUE(LinesStartingWith(run.output, "bestmove").empty()) << end;
+    ExpectCleanExit(run);
+  }
+}
+
+// Every kind of "go" answers with exactly one bestmove, the refused words with an info string.
+TEST(UciGo, OneBestMovePerGo) {
+  const char* gos[] = {
+      "go depth 3",
+      "go nodes 5000",
+      "go movetime 50",
+      "go wtime 300 btime 300 movestogo 1",
+      "go wtime 1000 btime 1000 winc 100 binc 100",
+      "go wtime -50 btime -50",
+      "go depth 3 searchmoves e2e4 d2d4",
+      "go depth 3 mate 2",
+  };
+  std::vector<EngineStep> steps = {{"uci\nsetoption name OwnBook value false\nposition fen " + Middlegame + "\n"}};
+  for (const char* go : gos) steps.push_back({std::string(go) + "\n", "bestmove"});
+  steps.push_back({"stop\nisready\n", "readyok"});
+  steps.push_back({"quit\n"});
+  EngineOptions options;
+  options.closeInput = false;
+  EngineRun run = RunEngine(steps, options);
+  EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), std::size(gos)) << run.output;
+  EXPECT_EQ(LinesStartingWith(run.output, "info string go:").size(), 2u) << run.output;
+  ExpectCleanExit(run);
+}
+
+}  // namespace
