@@ -173,7 +173,9 @@ TEST(XboardCommands, CommandsThatEndTheGameStopTheSearchWithoutAMove) {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_TRUE(EngineMoves(run.output).empty()) << c.steps.back().text << run.output;
     EXPECT_LT(seconds.count(), 10) << c.steps.back().text;
-    if (*c.answer) EXPECT_EQ(SplitLines(run.output).back(), c.answer);
+    if (*c.answer) {
+      EXPECT_EQ(SplitLines(run.output).back(), c.answer);
+    }
     ExpectCleanExit(run);
   }
 }
