@@ -95,7 +95,7 @@ void ClaimMate(uint32_t engineSide, Move move, bool played, int score) {
 bool SetBoard(const char* text, bool loadBook) {
   if (!SetUpPosition(text)) return false;
   ClearTT();
-  if (loadBook && !LoadBook("Tovrel.book")) {
+  if (loadBook && !LoadBook(BookToLoad())) {
     OutputLine("tellusererror BOOK ERROR!");
     LogLine("-\ttellusererror BOOK ERROR!\n");
   }
