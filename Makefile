@@ -4,8 +4,10 @@ JOBS ?= $(shell nproc)
 # The revision `make speed` measures against, and its number of rounds.
 BASE ?= 31e179c
 ROUNDS ?= 3
+# Where `make install` puts the engine; DESTDIR, when given, goes in front of every path.
+PREFIX ?= /usr/local
 
-.PHONY: all build run test sanitize portable e2e speed clean
+.PHONY: all build run test sanitize portable e2e speed install uninstall clean
 
 all: build
 
@@ -40,6 +42,23 @@ e2e: build
 # Bench and perft speed of the working tree against BASE, built alike and run alternately.
 speed:
 	tools/speed/speed --rounds $(ROUNDS) $(BASE)
+
+# The prefix is compiled in: the installed engine finds its book in $(PREFIX)/share/tovrel.
+# $(INSTALLED) lists every file installed, DESTDIR included, for `make uninstall`.
+INSTALLED = $(BUILD)/installed.txt
+install:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target installed
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
+
+# Removes exactly the files of the last `make install` from $(BUILD), then the engine's own data
+# folder; the shared folders (bin, man6, the plugin folders) stay.
+uninstall:
+	@test -f $(INSTALLED) || { echo "nothing installed from $(BUILD)"; exit 1; }
+	xargs -d '\n' rm -fv < $(INSTALLED)
+	rmdir --ignore-fail-on-non-empty "$$(dirname "$$(grep '/Tovrel.book$$' $(INSTALLED))")"
+	rm $(INSTALLED)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-portable

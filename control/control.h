@@ -1,5 +1,6 @@
 // Protocol and game control: start-up, the command loop, the engine thread, the time budget,
-// set-up of a game with table and book, game moves, takebacks and result claims.
+// set-up of a game with table and book (and where the book file is found), game moves, takebacks
+// and result claims; and the bench that `tovrel bench` and tovrel-bench run.
 //
 // Owns: the engine state and the signals between the threads, the clock and the time control,
 // standard input. Uses: every folder below it (book/, search/, movegen/, eval/, board/, base/).
@@ -120,6 +121,20 @@ void StartEngineThread();
 bool Initialise(const std::string& firstWord);
 // Reads the first word: "uci" runs the UCI loop until the end, any other word the xboard one.
 int CommandLoop();
+
+// ---- Book file and bench ----
+
+// The installed engine's book: Tovrel.book in the data folder of the build's prefix.
+extern const char InstalledBook[];
+// The book a set-up loads: Tovrel.book in the working folder when there is one, else the
+// installed book.
+const char* BookToLoad();
+
+// The bench of tovrel-bench and `tovrel bench`: the command's words are at most one depth of at
+// least 2 (default 7). Prints every position's best move, score and nodes, then the node total,
+// the time and the nodes per second. Returns the exit status: 0, 1 when a position is refused,
+// 2 with a usage line naming `name` for any other words.
+int BenchCommand(const char* name, int count, char* const* words);
 
 // ---- UCI mode ----
 

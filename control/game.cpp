@@ -95,7 +95,7 @@ uint32_t GameMoveBudget(uint32_t& extraMs) {
 bool SetBoard(const char* text, bool loadBook) {
   if (!SetUpPosition(text)) return false;
   ClearTT();
-  if (loadBook && !LoadBook("Tovrel.book")) {
+  if (loadBook && !LoadBook(BookToLoad())) {
     OutputLine("tellusererror BOOK ERROR!");
     LogLine("-\ttellusererror BOOK ERROR!\n");
   }

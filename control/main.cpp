@@ -1,3 +1,56 @@
+// The tovrel command: without arguments the engine, as chess interfaces start it; the words a
+// user types at a shell (--help, --version, bench) do their job and end.
+#include <cstdio>
+#include <cstring>
+
 #include "control/control.h"
 
-int main() { return CommandLoop(); }
+namespace {
+
+const char Usage[] = "usage: tovrel [--help | --version | bench [DEPTH]]\n";
+
+// One screen: what it is, how an interface starts it, its files and the tools.
+void PrintHelp() {
+  std::printf(
+      "Tovrel " TOVREL_VERSION ", a chess engine for xboard-compatible interfaces.\n"
+      "\n"
+      "%s"
+      "  (none)         the engine: the xboard protocol on standard input and output\n"
+      "  bench [DEPTH]  searches the bench positions to DEPTH (default 7) and prints\n"
+      "                 the node total and the nodes per second\n"
+      "  --help         this text\n"
+      "  --version      the version\n"
+      "\n"
+      "An interface starts it without arguments, for instance: xboard -fcp tovrel\n"
+      "A GUI may also start it as a UCI engine: its first command word is \"uci\".\n"
+      "\n"
+      "Book: Tovrel.book in the working folder, else the installed one,\n"
+      "      %s\n"
+      "Log:  Tovrel.log in the working folder, emptied at every start (none when\n"
+      "      the folder cannot be written)\n"
+      "\n"
+      "Tools:\n"
+      "  tovrel-perft \"FEN\" DEPTH [MOVE ...] [--time]  legal move paths per root move\n"
+      "  tovrel-bench [DEPTH]                          the bench, as tovrel bench\n"
+      "  tovrel-book IN.txt OUT.book                   a book from opening lines\n"
+      "\n"
+      "Manual: man 6 tovrel\n",
+      Usage, InstalledBook);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) return CommandLoop();
+  if (std::strcmp(argv[1], "bench") == 0) return BenchCommand("tovrel bench", argc - 2, argv + 2);
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    PrintHelp();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("Tovrel %s\n", TOVREL_VERSION);
+    return 0;
+  }
+  std::fputs(Usage, stderr);
+  return 2;
+}

@@ -155,7 +155,7 @@ void NewGame() {
   SetBoard(StartFen, false);
   if (TTBucketBits != BucketBitsFor(HashMb))
     OutputLine("info string Hash ", HashMb, " MB refused by the system: the table keeps ", int((BytesPerBucket << TTBucketBits) >> 20), " MB");
-  if (OwnBook && !LoadBook("Tovrel.book")) {
+  if (OwnBook && !LoadBook(BookToLoad())) {
     OutputLine("info string no book: Tovrel.book is missing or damaged");
     LogLine("-M: book not loaded");
   }

@@ -95,10 +95,10 @@ void StoreTT(int depth, Bound bound, int score, Move move);
 // Makes slot 0 the book entry of the current position: key, move and age 0; depth, bound and
 // score stay as they were.
 void StoreBookEntry(Move move);
-// Writes the principal variation (at most n moves, each followed by a blank) from the table into
-// buffer (6n + 1 bytes). With markers, a walk that stops early says why: "draw" or "#" for an entry
+// Writes the principal variation of the log (at most n moves, each followed by a blank) from the
+// table into buffer (6n + 1 bytes). A walk that stops early says why: "draw" or "#" for an entry
 // without a move, "NOE" for no entry.
-void PvText(char* buffer, int n, bool markers = true);
+void PvText(char* buffer, int n);
 
 // Draw by material, by the fifty-move counter, or by `count` earlier occurrences of the position.
 bool IsDraw(int count);
@@ -115,10 +115,12 @@ Move Think();
 inline constexpr uint32_t DepthLimit = 127;
 static_assert(DepthLimit + 11 < PlyStackSize);
 
-// The line shown for an iteration: `first` (the table's move when 0), then the moves the table holds for
-// the positions that follow, at most maxLength moves. It ends before a move that is not legal and
-// after one that leads to a repetition (or another draw). The position is unchanged afterwards.
+// True for the scores of a mate within the search's reach, beyond every evaluation.
 bool IsMateScore(int score);
+// The line shown for an iteration: `first` (the table's move when 0), then the moves the table
+// holds for the positions that follow, at most maxLength moves. It ends before a move that is not
+// legal and after one that leads to a repetition (or another draw). The position is unchanged
+// afterwards.
 struct Variation {
   Move moves[DepthLimit];
   int length;

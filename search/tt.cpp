@@ -166,16 +166,16 @@ void StoreBookEntry(Move move) {
 }
 
 // Follows slot 0's moves from the current position; the position is unchanged afterwards.
-void PvText(char* buffer, int n, bool markers) {
+void PvText(char* buffer, int n) {
   *buffer = 0;
   if (n == 0) return;
   const HashEntry& e = CurrentBucket()[0];
   if (!HoldsPosition(e)) {
-    if (markers) std::strcpy(buffer, "NOE ");
+    std::strcpy(buffer, "NOE ");
     return;
   }
   if (e.move == 0) {
-    if (markers) std::strcpy(buffer, EntryScore(e) == 0 ? "draw " : "# ");
+    std::strcpy(buffer, EntryScore(e) == 0 ? "draw " : "# ");
     return;
   }
   Move move = e.move;
@@ -185,7 +185,7 @@ void PvText(char* buffer, int n, bool markers) {
   SaveSnapshot(CurPly);
   MakeMove(move);
   CurPly++;
-  PvText(p, n - 1, markers);
+  PvText(p, n - 1);
   CurPly--;
   UnmakeMove(move);
 }

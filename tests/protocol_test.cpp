@@ -161,7 +161,8 @@ TEST(ProtocolGame, NoCommandIsTakenForAnArgument) {
 }
 
 // The en-passant square belongs to a pawn's capture alone: a king may step onto it, and after
-// "white" or "black" hands the move to the other side it is gone.
+// "white" or "black" hands the move to the other side it is gone until its own side is to move
+// again. A takeback plays the side switches again with the moves.
 TEST(ProtocolGame, EnPassantSquareAfterKingStepsAndSideChanges) {
   struct Case {
     const char* input;
@@ -171,6 +172,10 @@ TEST(ProtocolGame, EnPassantSquareAfterKingStepsAndSideChanges) {
       {"setboard 8/8/8/8/5k2/8/4P3/7K w - -\ne2e4\nf4e3\n", 2, {}},
       {"new\nforce\ne2e4\nwhite\nf2e3\n", 1, {"Illegal move: f2e3"}},
       {"new\nforce\ne2e4\nwhite\nf2f4\n", 2, {}},
+      {"new\nforce\ne2e4\na7a6\ne4e5\nd7d5\nblack\nwhite\ne5d6\n", 5, {}},
+      {"new\nforce\ne2e4\na7a6\ne4e5\nd7d5\nblack\na6a5\nundo\nwhite\ne5d6\n", 6, {}},
+      // After the takeback Black is to move again, as "black" made it before e7e5.
+      {"new\nforce\nblack\ne7e5\nundo\ne2e4\ne7e5\n", 2, {"Illegal move: e2e4"}},
   };
   for (const Case& c : cases) {
     EngineRun run = RunEngine({{std::string("xboard\n") + c.input + "quit\n"}});
@@ -186,6 +191,23 @@ TEST(ProtocolGame, EngineMatesAsWhite) {
   EXPECT_TRUE(HasRun(run.output, {"move a1a8", "1-0 {Tovrel mates 1}"})) << run.output;
   EXPECT_TRUE(HasLine(run.log, "-M: 1-0 {Tovrel mates 1}8099"));
   ExpectCleanExit(run);
+}
+
+// After "white" or "black" the claim names the side that really mated.
+TEST(ProtocolGame, ClaimsAfterASideSwitchNameTheMatingSide) {
+  struct Case {
+    const char* setup;
+    std::vector<std::string> run;
+  } cases[] = {
+      {"setboard 6k1/5ppp/8/8/8/8/8/R5K1 b - -\nwhite\n", {"move a1a8", "1-0 {Tovrel mates 1}"}},
+      {"setboard 1r5k/8/8/8/8/8/5PPP/6K1 w - -\nblack\nb8b1\n", {"0-1 {Black mates 0}"}},
+      {"setboard r5k1/8/8/8/8/8/5PPP/6K1 w - -\nblack\n", {"move a8a1", "0-1 {Tovrel mates 1}"}},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunEngine({{"xboard\nnew\n" + ShortClock + c.setup + "go\n", c.run.back()}, {"quit\n"}});
+    EXPECT_TRUE(HasRun(run.output, c.run)) << c.setup << run.output;
+    ExpectCleanExit(run);
+  }
 }
 
 TEST(ProtocolGame, EngineIsMatedAsWhite) {

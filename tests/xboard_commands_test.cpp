@@ -16,13 +16,14 @@ namespace {
 // "DEPTH SCORE TIME NODES PV": a line of thinking output as the interface reads it.
 struct Thinking {
   int depth, score;
+  long nodes;
   std::vector<std::string> pv;
 };
 
 bool ParseThinking(const std::string& line, Thinking& t) {
   std::istringstream fields(line);
-  long time, nodes;
-  if (!(fields >> t.depth >> t.score >> time >> nodes) || time < 0 || nodes < 0) return false;
+  long time;
+  if (!(fields >> t.depth >> t.score >> time >> t.nodes) || time < 0 || t.nodes < 0) return false;
   t.pv.clear();
   for (std::string move; fields >> move; t.pv.push_back(move))
     if (!IsMoveText(move.c_str()) || move.size() > 5) return false;
@@ -36,6 +37,8 @@ std::vector<Thinking> ThinkingLines(const std::string& output) {
     if (ParseThinking(line, t)) found.push_back(t);
   return found;
 }
+
+constexpr const char* Middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -";
 
 // A long clock: without "st" or "?" a move would take about 25 seconds.
 const std::string LongClock = "level 40 0:00 0\ntime 100000\notim 100000\n";
@@ -51,12 +54,20 @@ TEST(XboardThinking, PostShowsEveryIterationAndNopostNothing) {
       {"post\nnopost\nsd 4\ngo\n", "move ", {}, 0},
       {"post\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - -\ngo\n", "1-0", {2}, 100001},  // mates in one move
       {"post\nsetboard 6k1/8/8/8/8/8/5PPP/r5K1 w - -\ngo\n", "0-1", {2}, -100000},  // mated, no move
+      // A limit below the first iteration runs the first one; a negative limit is refused.
+      {"post\nsd 1\ngo\n", "move ", {2}, 0},
+      {"post\nsd 0\ngo\n", "move ", {2}, 0},
+      {"post\nsd 3\nsd -3\ngo\n", "move ", {2, 3}, 28},
+      {"post\nsd 1\nsetboard 6k1/8/8/8/8/8/5PPP/r5K1 w - -\ngo\n", "0-1", {2}, -100000},
   };
   for (const Case& c : cases) {
     EngineRun run = RunEngine({{"xboard\nnew\n" + ShortClock + c.commands, c.answer}, {"quit\n"}});
     std::vector<Thinking> lines = ThinkingLines(run.output);
     std::vector<int> depths;
-    for (const Thinking& t : lines) depths.push_back(t.depth);
+    for (const Thinking& t : lines) {
+      depths.push_back(t.depth);
+      EXPECT_LE(t.pv.size(), size_t(t.depth)) << c.commands;
+    }
     EXPECT_EQ(depths, c.depths) << c.commands << run.output;
     if (!lines.empty()) {
       EXPECT_EQ(lines.back().score, c.score) << c.commands;
@@ -66,6 +77,49 @@ TEST(XboardThinking, PostShowsEveryIterationAndNopostNothing) {
         EXPECT_EQ(lines.back().pv[0], moves[0]) << "the variation starts with the move";
       }
     }
+    ExpectCleanExit(run);
+  }
+}
+
+// After an analysis the table's root slot holds another line than the mate the game search finds:
+// the line shown begins with the move played all the same, and counts the mate on the board.
+TEST(XboardThinking, LineBeginsWithTheMovePlayed) {
+  EngineRun run = RunEngine({{"xboard\nnew\npost\nforce\nsetboard 1k6/8/1K6/8/8/8/7R/8 w - -\nanalyze\n", "2 "},
+                             {"h2h7\n", "10 "},
+                             {"b8a8\nexit\n" + ShortClock + "go\n", "1-0"},
+                             {"quit\n"}});
+  ASSERT_EQ(EngineMoves(run.output), std::vector<std::string>{"h7h8"}) << run.output;
+  std::vector<Thinking> lines = ThinkingLines(run.output.substr(0, run.output.find("move ")));
+  ASSERT_FALSE(lines.empty()) << run.output;
+  EXPECT_EQ(lines.back().pv, std::vector<std::string>{"h7h8"}) << run.output;
+  EXPECT_EQ(lines.back().score, 100001);
+  ExpectCleanExit(run);
+}
+
+// Black is mated in two moves after f7e7, whichever depth shows the line.
+TEST(XboardThinking, MateDistanceIsCountedOnTheBoard) {
+  EngineRun run = RunEngine({{"xboard\nforce\nsetboard 7k/5Q2/8/6K1/8/8/8/8 w - -\npost\nanalyze\n", "5 "},
+                             {"f7e7\n", "4 -"},
+                             {"exit\nquit\n"}});
+  std::string after = run.output.substr(run.output.find("\n", run.output.find("5 1000")));
+  std::vector<Thinking> lines = ThinkingLines(after);
+  ASSERT_FALSE(lines.empty()) << run.output;
+  for (const Thinking& t : lines) {
+    EXPECT_EQ(t.score, -100002) << run.output;
+    EXPECT_EQ(t.pv[0], "h8g8");
+  }
+  ExpectCleanExit(run);
+}
+
+// A root that occurred before in the game and has no move in the table is searched: the engine
+// sees its mate instead of moving blind, in a game and in analysis.
+TEST(XboardThinking, RepeatedRootIsSearched) {
+  const std::string setup = "xboard\nforce\nsetboard 8/7k/5Q2/6K1/8/8/8/8 w - -\nf6e7\nh7g8\ne7f6\ng8h7\nf6e7\nh7g8\npost\n";
+  for (const char* command : {"sd 4\ngo\n", "analyze\n"}) {
+    EngineRun run = RunEngine({{setup + ShortClock + command, "3 1000"}, {"exit\nquit\n"}});
+    std::vector<Thinking> lines = ThinkingLines(run.output);
+    ASSERT_GE(lines.size(), 2u) << command << run.output;
+    EXPECT_GT(lines[1].score, 100000) << command << run.output;
     ExpectCleanExit(run);
   }
 }
@@ -86,7 +140,7 @@ TEST(XboardCommands, PingIsAnsweredAfterEveryCommandBeforeIt) {
 
 // With a budget of about 25 seconds, "st 1" and "?" each bring the move within a few seconds.
 TEST(XboardCommands, MoveTimeAndMoveNowCutTheSearch) {
-  for (const char* commands : {"st 1\ngo\n", "go\n?\n"}) {
+  for (const char* commands : {"st 1\ngo\n", "st 0.5\ngo\n", "go\n?\n"}) {
     auto start = std::chrono::steady_clock::now();
     EngineRun run = RunEngine({{"xboard\nnew\n" + LongClock + commands, "move "}, {"quit\n"}});
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
@@ -95,6 +149,47 @@ TEST(XboardCommands, MoveTimeAndMoveNowCutTheSearch) {
     EXPECT_LT(seconds.count(), 10) << commands;
     ExpectCleanExit(run);
   }
+}
+
+// The commands after which the engine must not move stop its search at once, with no move; so
+// does the end of input. Every other command waits for the move.
+TEST(XboardCommands, CommandsThatEndTheGameStopTheSearchWithoutAMove) {
+  const std::string thinking = "xboard\nnew\npost\n" + LongClock + "force\nsetboard " + std::string(Middlegame) + "\ngo\n";
+  struct Case {
+    std::vector<EngineStep> steps;
+    const char* answer;  // the engine's last line
+  } cases[] = {
+      {{{"quit\n"}}, ""},
+      {{{"force\nping 1\n", "pong 1"}, {"quit\n"}}, "pong 1"},
+      {{{"new\nping 1\n", "pong 1"}, {"quit\n"}}, "pong 1"},
+      {{{"result 1-0 {White resigns}\nping 1\n", "pong 1"}, {"quit\n"}}, "pong 1"},
+      {{{"setboard 4k3/8/8/8/8/8/8/4K3 w - -\nping 1\n", "pong 1"}, {"quit\n"}}, "pong 1"},
+      {{}, ""},  // the end of input
+  };
+  for (Case& c : cases) {
+    c.steps.insert(c.steps.begin(), {thinking, "2 "});
+    auto start = std::chrono::steady_clock::now();
+    EngineRun run = RunEngine(c.steps);
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(EngineMoves(run.output).empty()) << c.steps.back().text << run.output;
+    EXPECT_LT(seconds.count(), 10) << c.steps.back().text;
+    if (*c.answer) {
+      EXPECT_EQ(SplitLines(run.output).back(), c.answer);
+    }
+    ExpectCleanExit(run);
+  }
+}
+
+// A line that has not ended yet does not hold up the move.
+TEST(XboardCommands, PartialLineDoesNotStallTheClock) {
+  EngineOptions options;
+  options.timeoutMs = 15000;
+  EngineRun run = RunEngine({{"xboard\nnew\n" + LongClock + "st 1\nforce\nsetboard " + std::string(Middlegame) + "\ngo\npin", "move "},
+                             {"g 4\n", "pong 4"},
+                             {"quit\n"}},
+                            options);
+  EXPECT_TRUE(HasRun(run.output, {"move " + EngineMoves(run.output).at(0), "pong 4"})) << run.output;
+  ExpectCleanExit(run);
 }
 
 TEST(XboardTakeback, UndoAndRemoveRefuseWhatWasNotPlayed) {
@@ -141,6 +236,35 @@ TEST(XboardTakeback, TakenBackMovesLeaveNoTrace) {
   }
   EXPECT_EQ(keys[0].size(), 8u);
   EXPECT_EQ(keys[1], keys[0]);
+}
+
+// Back in a position searched before, the analysis shows what it knows at once: the table's line
+// at the depth it was searched to, before the search goes deeper.
+TEST(XboardAnalysis, ReturnToASearchedPositionShowsItsLineAtOnce) {
+  // The analysis of the position after a3a4 has begun; "exit" stops the one after the takeback
+  // before its first iteration completes.
+  EngineRun run = RunEngine({{"xboard\nforce\nsetboard " + std::string(Middlegame) + "\npost\nanalyze\n", "6 "},
+                             {"a3a4\n", "2 "},
+                             {"undo\nexit\nquit\n"}});
+  std::vector<Thinking> lines = ThinkingLines(run.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_GE(lines.back().depth, 6) << run.output;
+  EXPECT_EQ(lines.back().nodes, 0) << run.output;
+  ExpectCleanExit(run);
+}
+
+// "." right after a restart of the analysis reports the new search only.
+TEST(XboardAnalysis, StatusReportsTheCurrentSearch) {
+  EngineRun run = RunEngine({{"xboard\nforce\nsetboard " + std::string(Middlegame) + "\nanalyze\npost\n", "6 "},
+                             {"sd 3\n.\n", "stat01"},
+                             {"exit\nquit\n"}});
+  std::vector<std::string> status = LinesStartingWith(run.output, "stat01: ");
+  ASSERT_EQ(status.size(), 1u);
+  std::istringstream fields(status[0].substr(8));
+  long time, nodes, depth;
+  ASSERT_TRUE(fields >> time >> nodes >> depth) << status[0];
+  EXPECT_LE(depth, 3) << status[0];
+  ExpectCleanExit(run);
 }
 
 TEST(XboardAnalysis, ThinksWithoutMovingAndFollowsTheBoard) {
