@@ -103,6 +103,25 @@ inline constexpr Move BlackLongWord = BlackLong.word;
 inline constexpr Move WhiteLongWord = WhiteLong.word;
 static_assert(WhiteShortWord == 0xDF3E && WhiteLongWord == 0xFF3A && BlackShortWord == 0xC106 && BlackLongWord == 0xE102);
 
+// Knights, bishops, rooks and queens read one table from OpeningMaterial up and one other below
+// it, so the position keeps their values plus table entries summed for both tables at once:
+// PiecePlacement[code][square] holds White's value plus entry, or minus Black's (mirrored), for
+// each table; 0 for pawns, kings and empty squares.
+inline constexpr int OpeningMaterial = 71;
+struct PlacementSums {
+  int32_t opening;  // with the tables from OpeningMaterial up
+  int32_t later;    // with the table below OpeningMaterial
+  bool operator==(const PlacementSums&) const = default;
+};
+inline constexpr PlacementSums operator+(PlacementSums a, PlacementSums b) {
+  return {a.opening + b.opening, a.later + b.later};
+}
+inline constexpr PlacementSums operator-(PlacementSums a, PlacementSums b) {
+  return {a.opening - b.opening, a.later - b.later};
+}
+inline PlacementSums& operator+=(PlacementSums& a, PlacementSums b) { return a = a + b; }
+inline PlacementSums& operator-=(PlacementSums& a, PlacementSums b) { return a = a - b; }
+
 struct Position {
   Bitboard Occupied;
   Bitboard OccupiedR90;
@@ -111,7 +130,7 @@ struct Position {
   Bitboard PieceBB[11];
   Bitboard ColorBB[2];
   uint64_t HashKey;
-  int64_t PlacementSum;
+  PlacementSums PlacementSum;
   PieceCode Board[64];
   PieceCode GameBoard[64];
   uint8_t KingSq[2];
@@ -134,7 +153,7 @@ inline constexpr Bitboard& OccupiedA8H1 = Pos.OccupiedA8H1;
 inline constexpr Bitboard (&PieceBB)[11] = Pos.PieceBB;
 inline constexpr Bitboard (&ColorBB)[2] = Pos.ColorBB;
 inline constexpr uint64_t& HashKey = Pos.HashKey;
-inline constexpr int64_t& PlacementSum = Pos.PlacementSum;
+inline constexpr PlacementSums& PlacementSum = Pos.PlacementSum;
 inline constexpr PieceCode (&Board)[64] = Pos.Board;
 inline constexpr PieceCode (&GameBoard)[64] = Pos.GameBoard;
 inline constexpr uint8_t (&KingSq)[2] = Pos.KingSq;
@@ -196,7 +215,7 @@ struct PlyRecord {
   Bitboard savedPieceBB;
   Bitboard savedRotated[3];
   uint64_t savedKey;
-  int64_t savedPlacement;
+  PlacementSums savedPlacement;
   uint16_t savedCastling;
   uint8_t savedEp;
   PieceCode captured;
@@ -275,18 +294,10 @@ extern const int16_t* PstByMaterial[6][256];
 
 // Centipawn values of knights, bishops, rooks and queens for the evaluation.
 inline constexpr int KnightValue = 310, BishopValue = 315, RookValue = 500, QueenValue = 920;
-// Knights, bishops, rooks and queens read one table from OpeningMaterial up and one other below
-// it, so the position keeps their values plus table entries summed for both at once:
-// PiecePlacement[code][square] is White's value plus entry, or minus Black's (mirrored), the
-// entry below OpeningMaterial in the high 32 bits and the one from OpeningMaterial up in the low
-// 32 bits of one signed sum; 0 for pawns, kings and empty squares.
-inline constexpr int OpeningMaterial = 71;
-extern int64_t PiecePlacement[13][64];
-inline int64_t PlacementPair(int opening, int later) { return int64_t(later) * (int64_t(1) << 32) + opening; }
+extern PlacementSums PiecePlacement[13][64];
 // The summed values and entries at a material.
-inline int PlacementAt(int64_t sum, int material) {
-  const int opening = int32_t(uint32_t(uint64_t(sum)));
-  return material >= OpeningMaterial ? opening : int((sum - opening) >> 32);
+inline int PlacementAt(PlacementSums sum, int material) {
+  return material >= OpeningMaterial ? sum.opening : sum.later;
 }
 
 // Builds every computed table; runs once before the first set-up.

@@ -34,7 +34,7 @@ uint64_t ComposeHashKey(uint16_t lostRights) {
 bool PositionIsConsistent() {
   Bitboard colour[2] = {SquareMask[RealKingSquare(BlackKingSq)], SquareMask[RealKingSquare(WhiteKingSq)]};
   int material = 0;
-  int64_t placement = 0;
+  PlacementSums placement{};
   for (int s = 0; s < 64; s++) {
     int code = Board[s];
     for (int c = 1; c <= 10; c++)

@@ -116,7 +116,7 @@ void Place(const Setup& s) {
   for (Bitboard& b : PieceBB) b = 0;
   for (Bitboard& b : ColorBB) b = 0;
   HashKey = 0;
-  PlacementSum = 0;
+  PlacementSum = {};
   Material = 0;
   std::memcpy(Board, s.board, 64);
   for (int sq = 0; sq < 64; sq++)
