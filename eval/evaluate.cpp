@@ -174,7 +174,7 @@ int BlackPieceTerms(const PawnEntry& pawns) {
 
 }  // namespace
 
-void PrefetchPawnSlot() { __builtin_prefetch(&PawnSlot()); }
+void PrefetchPawnSlot() { Prefetch(&PawnSlot()); }
 
 void ClearPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{}); }
 

@@ -88,16 +88,6 @@ inline int EndWithoutMove(PlyRecord* ply, int storeDepth, int score) {
   return score;
 }
 
-// Starts loading a table bucket into the cache. Written in assembly where it can be: the
-// compiler deletes a loop whose only effect is a __builtin_prefetch.
-inline void Prefetch(const void* address) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#else
-  __builtin_prefetch(address);
-#endif
-}
-
 // A random read of the table waits far longer than a node computes, so a node starts loading
 // what the children it will search next read. A child's key is predicted from `key` (the current
 // one without its en-passant key) for plain moves and captures; lost castling rights, a new
