@@ -123,6 +123,11 @@ void StoreBookEntry(Move move) {
   slot.age = 0;
 }
 
+void LowerRepeatingEntryDepth() {
+  HashEntry* bucket = CurrentBucket();
+  if (const HashEntry* e = FindEntry()) bucket[e - bucket].depth &= ~1u;
+}
+
 // Follows slot 0's moves from the current position; the position is unchanged afterwards.
 void PvText(char* buffer, int n, bool markers) {
   *buffer = 0;
