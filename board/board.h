@@ -321,6 +321,15 @@ inline Bitboard DiagA8H1AttacksOf(int s) {
 inline Bitboard RookAttacksOf(int s) { return RankAttacksOf(s) | FileAttacksOf(s); }
 inline Bitboard BishopAttacksOf(int s) { return DiagA1H8AttacksOf(s) | DiagA8H1AttacksOf(s); }
 
+// The squares a side's pawns attack toward the a-file and toward the h-file, and both: White's
+// from t + 9 and t + 7, Black's from t - 7 and t - 9 (a square one rank back and one file over).
+inline Bitboard WhitePawnAttacksTowardA() { return (WhitePawns & ~FileA) << 9; }
+inline Bitboard WhitePawnAttacksTowardH() { return (WhitePawns & ~FileH) << 7; }
+inline Bitboard BlackPawnAttacksTowardA() { return (BlackPawns & ~FileA) >> 7; }
+inline Bitboard BlackPawnAttacksTowardH() { return (BlackPawns & ~FileH) >> 9; }
+inline Bitboard WhitePawnAttacks() { return WhitePawnAttacksTowardA() | WhitePawnAttacksTowardH(); }
+inline Bitboard BlackPawnAttacks() { return BlackPawnAttacksTowardA() | BlackPawnAttacksTowardH(); }
+
 // Whether a piece of the side attacks the real square s (0..63); indexed by side.
 using AttackTest = bool (*)(int s);
 extern const AttackTest SideAttacks[2];

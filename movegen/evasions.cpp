@@ -49,11 +49,12 @@ static MoveEntry* PieceEvasions(MoveEntry* e, Bitboard pieces, Bitboard enemyKin
   return e;
 }
 
+// Must refute exactly as WhiteTurnLegal does.
 MoveEntry* GenerateWhiteEvasions(MoveEntry* e, CheckInfo* info) {
   const Bitboard enemyKing = SquareMask[BlackKingSq];
   NarrowRay(info, WhiteKingSq);
-  if (!(e = PawnEvasions(e, (WhitePawns & ~FileA) << 9, enemyKing, info, EpSquare + 8, 9, Rank8))) return nullptr;
-  if (!(e = PawnEvasions(e, (WhitePawns & ~FileH) << 7, enemyKing, info, EpSquare + 8, 7, Rank8))) return nullptr;
+  if (!(e = PawnEvasions(e, WhitePawnAttacksTowardA(), enemyKing, info, EpSquare + 8, 9, Rank8))) return nullptr;
+  if (!(e = PawnEvasions(e, WhitePawnAttacksTowardH(), enemyKing, info, EpSquare + 8, 7, Rank8))) return nullptr;
   if (!(e = PieceEvasions<KnightTargets>(e, WhiteKnights, enemyKing, info, KnightTakes, KnightBlock))) return nullptr;
   if (!(e = PieceEvasions<BishopTargets>(e, WhiteBishops, enemyKing, info, BishopTakes, BishopBlock))) return nullptr;
   if (!(e = PieceEvasions<RookTargets>(e, WhiteRooks, enemyKing, info, RookTakes, RookBlock))) return nullptr;
@@ -62,17 +63,18 @@ MoveEntry* GenerateWhiteEvasions(MoveEntry* e, CheckInfo* info) {
   e = PromotionSteps(e, blocks & Rank8, 8, EvasionPromoKeys);
   e = PawnPushes(e, ((steps & Rank3) << 8) & info->ray, 16, PawnEvasionBase, 0);
   e = PawnPushes(e, blocks & ~Rank8, 8, PawnEvasionBase, 0);
-  const Bitboard king = KingAttacks[WhiteKingSq] & ~KingAttacks[BlackKingSq] & ~info->ray & ~WhitePieces;
+  const Bitboard king = WhiteKingSteps() & ~info->ray & ~WhitePieces;
   if (!(e = KingMoves(e, WhiteKingSq, king, enemyKing, BlackPieces, KingEvasionBase, 0))) return nullptr;
   ResolveBlackTransit();
   return e;
 }
 
+// Must refute exactly as BlackTurnLegal does.
 MoveEntry* GenerateBlackEvasions(MoveEntry* e, CheckInfo* info) {
   const Bitboard enemyKing = SquareMask[WhiteKingSq];
   NarrowRay(info, BlackKingSq);
-  if (!(e = PawnEvasions(e, (BlackPawns & ~FileA) >> 7, enemyKing, info, EpSquare - 8, -7, Rank1))) return nullptr;
-  if (!(e = PawnEvasions(e, (BlackPawns & ~FileH) >> 9, enemyKing, info, EpSquare - 8, -9, Rank1))) return nullptr;
+  if (!(e = PawnEvasions(e, BlackPawnAttacksTowardA(), enemyKing, info, EpSquare - 8, -7, Rank1))) return nullptr;
+  if (!(e = PawnEvasions(e, BlackPawnAttacksTowardH(), enemyKing, info, EpSquare - 8, -9, Rank1))) return nullptr;
   if (!(e = PieceEvasions<KnightTargets>(e, BlackKnights, enemyKing, info, KnightTakes, KnightBlock))) return nullptr;
   if (!(e = PieceEvasions<BishopTargets>(e, BlackBishops, enemyKing, info, BishopTakes, BishopBlock))) return nullptr;
   if (!(e = PieceEvasions<RookTargets>(e, BlackRooks, enemyKing, info, RookTakes, RookBlock))) return nullptr;
@@ -81,7 +83,7 @@ MoveEntry* GenerateBlackEvasions(MoveEntry* e, CheckInfo* info) {
   e = PromotionSteps(e, blocks & Rank1, -8, EvasionPromoKeys);
   e = PawnPushes(e, ((steps & Rank6) >> 8) & info->ray, -16, PawnEvasionBase, 63);
   e = PawnPushes(e, blocks & ~Rank1, -8, PawnEvasionBase, 63);
-  const Bitboard king = KingAttacks[BlackKingSq] & ~KingAttacks[WhiteKingSq] & ~info->ray & ~BlackPieces;
+  const Bitboard king = BlackKingSteps() & ~info->ray & ~BlackPieces;
   if (!(e = KingMoves(e, BlackKingSq, king, enemyKing, WhitePieces, KingEvasionBase, 63))) return nullptr;
   ResolveWhiteTransit();
   return e;
