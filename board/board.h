@@ -49,6 +49,13 @@ enum SquareName : uint8_t {
   SqA1, SqB1, SqC1, SqD1, SqE1, SqF1, SqG1, SqH1,
 };
 
+// The codes of a side's pawn and king. The king's code names only its hash rows and its letter:
+// its square holds 0 in Board (the invariants above), so a reader of Board that may meet the king
+// supplies its code from the side.
+inline constexpr PieceCode PawnCode(int side) { return PieceCode(2 - side); }
+inline constexpr PieceCode KingCode(int side) { return PieceCode(12 - side); }
+static_assert(PawnCode(White) == 1 && PawnCode(Black) == 2 && KingCode(White) == 11 && KingCode(Black) == 12);
+
 enum : uint16_t {
   CastleWK = 0x001,
   CastleWQ = 0x002,
@@ -80,17 +87,27 @@ struct CastlingRule {
   uint16_t right, transit, castled;  // its right, its side's transit flag, the flag that it was made
   Bitboard between;                  // the squares between king and rook, which must be empty
   Move word;
+  uint8_t otherWing;                 // the index of the same side's castling on the other wing
 };
 inline constexpr CastlingRule CastlingRules[4] = {
     {'k', Black, SqE8, SqG8, PseudoBlackShort, SqH8, SqF8, 8, CastleBK, BlackInTransit, BlackCastledShort,
-     Bit(SqF8) | Bit(SqG8), MakeMoveWord(SqE8, SqG8, BlackCastleShort)},
+     Bit(SqF8) | Bit(SqG8), MakeMoveWord(SqE8, SqG8, BlackCastleShort), 2},
     {'K', White, SqE1, SqG1, PseudoWhiteShort, SqH1, SqF1, 7, CastleWK, WhiteInTransit, WhiteCastledShort,
-     Bit(SqF1) | Bit(SqG1), MakeMoveWord(SqE1, SqG1, WhiteCastleShort)},
+     Bit(SqF1) | Bit(SqG1), MakeMoveWord(SqE1, SqG1, WhiteCastleShort), 3},
     {'q', Black, SqE8, SqC8, PseudoBlackLong, SqA8, SqD8, 8, CastleBQ, BlackInTransit, BlackCastledLong,
-     Bit(SqB8) | Bit(SqC8) | Bit(SqD8), MakeMoveWord(SqE8, SqC8, BlackCastleLong)},
+     Bit(SqB8) | Bit(SqC8) | Bit(SqD8), MakeMoveWord(SqE8, SqC8, BlackCastleLong), 0},
     {'Q', White, SqE1, SqC1, PseudoWhiteLong, SqA1, SqD1, 7, CastleWQ, WhiteInTransit, WhiteCastledLong,
-     Bit(SqB1) | Bit(SqC1) | Bit(SqD1), MakeMoveWord(SqE1, SqC1, WhiteCastleLong)},
+     Bit(SqB1) | Bit(SqC1) | Bit(SqD1), MakeMoveWord(SqE1, SqC1, WhiteCastleLong), 1},
 };
+// Each castling's otherWing names the same side's other castling, which names it back.
+static_assert([] {
+  for (int i = 0; i < 4; i++) {
+    const CastlingRule& c = CastlingRules[i];
+    if (c.otherWing == i || CastlingRules[c.otherWing].side != c.side || CastlingRules[c.otherWing].otherWing != i)
+      return false;
+  }
+  return true;
+}());
 // Each side's castlings, short then long.
 inline constexpr int SideCastlings[2][2] = {{0, 2}, {1, 3}};
 inline constexpr const CastlingRule& BlackShort = CastlingRules[0];

@@ -24,7 +24,8 @@ uint64_t ComposeHashKey(uint16_t lostRights) {
   uint64_t key = 0;
   for (int s = 0; s < 64; s++)
     if (Board[s]) key ^= ZobristKeys[Board[s]][s];
-  key ^= ZobristKeys[11][RealKingSquare(WhiteKingSq)] ^ ZobristKeys[12][RealKingSquare(BlackKingSq)];
+  key ^= ZobristKeys[KingCode(White)][RealKingSquare(WhiteKingSq)] ^
+         ZobristKeys[KingCode(Black)][RealKingSquare(BlackKingSq)];
   if (EpSquare) key ^= ZobristKeys[0][EpSquare];
   for (const CastlingRule& c : CastlingRules)
     if (lostRights & c.right) key ^= ZobristKeys[0][c.kingTo];

@@ -128,7 +128,7 @@ void Place(const Setup& s) {
     }
   WhiteKingSq = uint8_t(s.kingSq[1]);
   BlackKingSq = uint8_t(s.kingSq[0]);
-  HashKey ^= ZobristKeys[11][WhiteKingSq] ^ ZobristKeys[12][BlackKingSq];
+  HashKey ^= ZobristKeys[KingCode(White)][WhiteKingSq] ^ ZobristKeys[KingCode(Black)][BlackKingSq];
   SideToMove = s.side;
   Castling = s.castling;
   EpSquare = s.ep;

@@ -96,7 +96,8 @@ inline uint64_t KeyWithoutEp() { return EpSquare ? HashKey ^ ZobristKeys[0][EpSq
 
 inline uint64_t ChildKey(uint64_t key, Move move) {
   const int from = MoveFrom(move), to = MoveTo(move);
-  const int mover = Board[from] ? Board[from] : (SideToMove == White ? 11 : 12), victim = Board[to];
+  // A king's square holds 0 in Board (board.h): its code comes from the side.
+  const int mover = Board[from] ? Board[from] : KingCode(int(SideToMove)), victim = Board[to];
   uint64_t child = key ^ ZobristKeys[mover][from] ^ ZobristKeys[mover][to];
   if (victim) child ^= ZobristKeys[victim][to];
   return child;
