@@ -55,6 +55,8 @@ enum SquareName : uint8_t {
 inline constexpr PieceCode PawnCode(int side) { return PieceCode(2 - side); }
 inline constexpr PieceCode KingCode(int side) { return PieceCode(12 - side); }
 static_assert(PawnCode(White) == 1 && PawnCode(Black) == 2 && KingCode(White) == 11 && KingCode(Black) == 12);
+inline constexpr bool IsPawn(int code) { return code == 1 || code == 2; }
+inline constexpr bool IsRook(int code) { return code == 7 || code == 8; }
 
 enum : uint16_t {
   CastleWK = 0x001,
@@ -214,11 +216,13 @@ extern HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
 extern HistoryRecord* HistoryPtr;
 
 // What check detection learns about the check given by the last move.
+enum CheckKind : uint8_t { NoCheck = 0, PawnCheck = 1, KnightCheck = 2, DiagonalCheck = 3, StraightCheck = 4 };
+inline constexpr int8_t DoubleCheckSq = 64;
 struct CheckInfo {
   Bitboard checkers;  // one bit per checking piece
   Bitboard ray;       // a single slider's attack set; narrowed by the evasion generator
-  int8_t checkerSq;   // the single checker's square, 64 in double check, -1 without check
-  uint8_t kind;       // 0 none, 1 pawn, 2 knight, 3 diagonal, 4 rank or file; double check sums two
+  int8_t checkerSq;   // the single checker's square, DoubleCheckSq in double check, -1 without check
+  uint8_t kind;       // a CheckKind; double check sums two
 };
 
 // A move list holds every pseudo-legal move of any position that set-up accepts: set-up refuses

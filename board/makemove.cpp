@@ -70,16 +70,16 @@ inline void RemoveCaptured(PlyRecord* r, int to, int opponent) {
     Board[to] = PieceCode(code);
     HashKey ^= ZobristKeys[code][from] ^ ZobristKeys[code][to];
     PlacementSum += PiecePlacement[code][to] - PiecePlacement[code][from];
-    if (code <= 2 && (from - to == 16 || to - from == 16)) {
+    if (IsPawn(code) && (from - to == 16 || to - from == 16)) {
       EpSquare = uint8_t((from + to) / 2);
       HashKey ^= ZobristKeys[0][EpSquare];
     }
-    if (code == 7 || code == 8) LoseCornerRight(from, mover);
+    if (IsRook(code)) LoseCornerRight(from, mover);
   }
   Board[from] = 0;
   ColorBB[mover] ^= ft;
   Occupied = WhitePieces | BlackPieces;
-  return code == 1 || code == 2;
+  return IsPawn(code);
 }
 
 inline void MakeEnPassant(PlyRecord* r, int from, int to, int mover) {

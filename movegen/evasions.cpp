@@ -13,8 +13,8 @@ inline constexpr int PawnEvasionBase = -20100, KingEvasionBase = -21000, PawnTak
 // Narrows the checker's attack line to the empty squares between it and the king on `king`;
 // nothing is left for a pawn or knight check and in double check.
 static void NarrowRay(CheckInfo* info, int king) {
-  if (info->checkerSq >= 64 || info->kind < 3) info->ray = 0;
-  else info->ray &= info->kind == 3 ? BishopAttacksOf(king) : RookAttacksOf(king);
+  if (info->checkerSq >= DoubleCheckSq || info->kind < DiagonalCheck) info->ray = 0;
+  else info->ray &= info->kind == DiagonalCheck ? BishopAttacksOf(king) : RookAttacksOf(king);
 }
 
 // One capture direction of the pawns against the checker, targets `a`, each from t + off.
@@ -23,7 +23,7 @@ static MoveEntry* PawnEvasions(MoveEntry* e, Bitboard a, Bitboard enemyKing, con
                                int off, Bitboard lastRank) {
   if (!a) return e;
   if (a & enemyKing) return nullptr;
-  if (info->checkerSq >= 64) return e;
+  if (info->checkerSq >= DoubleCheckSq) return e;
   if (EpSquare && info->checkerSq == epChecker && (a & SquareMask[EpSquare]))
     e = Put(e, EnPassantKey, EpSquare + off, EpSquare, EnPassant);
   if (a & info->checkers) {
@@ -42,7 +42,7 @@ static MoveEntry* PieceEvasions(MoveEntry* e, Bitboard pieces, Bitboard enemyKin
     const int s = PopSquare(pieces);
     const Bitboard t = Targets(s);
     if (t & enemyKing) return nullptr;
-    if (info->checkerSq >= 64) continue;
+    if (info->checkerSq >= DoubleCheckSq) continue;
     if (t & info->checkers) e = Put(e, OrderValue[Board[info->checkerSq]] - takes, s, info->checkerSq, Capture);
     for (Bitboard b = t & info->ray; b;) e = Put(e, block, s, PopSquare(b), Quiet);
   }

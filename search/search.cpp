@@ -192,7 +192,8 @@ int Quiesce(int depth, int alpha, int beta) {
   ply->best = &ply->spare;
 
   // 2. Every entry of the position qualifies, whatever its depth. The evaluation's pawn-cache
-  //    slot starts loading first, since the evaluation follows unless the table settles the node.
+  //    slot starts loading first: out of check the evaluation follows unless the table settles
+  //    the node. In check the load is for nothing, but the check is known only after the probe.
   PrefetchPawnSlot();
   int score;
   Move hashMove;
