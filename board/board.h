@@ -52,8 +52,8 @@ enum SquareName : uint8_t {
 // The codes of a side's pawn and king. The king's code names only its hash rows and its letter:
 // its square holds 0 in Board (the invariants above), so a reader of Board that may meet the king
 // supplies its code from the side.
-inline constexpr PieceCode PawnCode(int side) { return PieceCode(2 - side); }
-inline constexpr PieceCode KingCode(int side) { return PieceCode(12 - side); }
+inline constexpr PieceCode PawnCode(int side) { return side == White ? 1 : 2; }
+inline constexpr PieceCode KingCode(int side) { return side == White ? 11 : 12; }
 static_assert(PawnCode(White) == 1 && PawnCode(Black) == 2 && KingCode(White) == 11 && KingCode(Black) == 12);
 inline constexpr bool IsPawn(int code) { return code == 1 || code == 2; }
 inline constexpr bool IsRook(int code) { return code == 7 || code == 8; }

@@ -24,7 +24,7 @@ inline constexpr int16_t Killer2Key = 21001;
 static_assert(offsetof(MoveEntry, key) == 0 && offsetof(MoveEntry, move) == 2 && sizeof(MoveEntry) == 4);
 static_assert(std::endian::native == std::endian::little);
 inline constexpr int MoveShift = 16;  // from the move to its place in an entry's word
-inline constexpr int KeyShift = 16;   // from the key to the high half, which a signed maximum compares
+inline constexpr int KeyShift = 16;   // the key into the high half, where a signed maximum compares it
 
 // SelectBest numbers the entries 0xFFFF, 0xFFFE, ... in the low half of each word, below the key:
 // the number must stay positive and fit in 16 bits, so a list is shorter than 0xFFFF entries.
