@@ -59,8 +59,9 @@ void AdvanceMoveNumber() {
   if ((++MoveNumber & AgeMask) == 0) ++MoveNumber;
 }
 
-// Zeroes every slot: move 0, depth 0, Exact, age 0, score -8190. The huge-page request comes
-// before the first write touches the pages; a kernel that refuses it leaves ordinary pages.
+// Zeroes every slot (move 0, depth 0, Exact, age 0, score -8190) and every tag, which stays the
+// low byte of its slot's keyHigh. The huge-page request comes before the first write touches the
+// pages; a kernel that refuses it leaves ordinary pages.
 void ClearTT() {
 #ifdef MADV_HUGEPAGE
   madvise(TransTable, sizeof(TransTable), MADV_HUGEPAGE);
@@ -121,6 +122,11 @@ void StoreBookEntry(Move move) {
   HashEntry& slot = WriteKey(0);
   slot.move = move;
   slot.age = 0;
+}
+
+void LowerRepeatingEntryDepth() {
+  HashEntry* bucket = CurrentBucket();
+  if (const HashEntry* e = FindEntry()) bucket[e - bucket].depth &= ~1u;
 }
 
 // Follows slot 0's moves from the current position; the position is unchanged afterwards.
