@@ -1,5 +1,6 @@
-// The base of every layer: the move word with its fields, and the program's two line-oriented
-// outputs, the log file Tovrel.log and standard output.
+// The base of every layer: the move word with its fields, the cache prefetch of the search and
+// the evaluation, and the program's two line-oriented outputs, the log file Tovrel.log and
+// standard output.
 //
 // Owns: the log stream and the output lock. Uses: the standard library only.
 //
@@ -49,6 +50,19 @@ inline constexpr int TypeOf(Move m) { return m >> 12; }
 // The promotion piece (0 queen, 1 knight, 2 rook, 3 bishop), or -1 for a move that promotes nothing.
 inline constexpr int PromotionOf(Move m) {
   return TypeOf(m) >= PromoQueen && TypeOf(m) <= CapturePromoBishop ? (TypeOf(m) & 3) : -1;
+}
+
+// ---- Cache ----
+
+// Starts loading the cache line at `address` without waiting for it. On x86 the instruction is
+// written in assembly, which the compiler must keep: GCC drops most __builtin_prefetch calls of
+// the search (GCC 12 at -O2 kept one of the six in search.cpp).
+inline void Prefetch(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+  __builtin_prefetch(address);
+#endif
 }
 
 // ---- Log and standard output ----

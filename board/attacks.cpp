@@ -5,15 +5,13 @@
 namespace {
 
 bool WhiteAttacks(int s) {
-  const Bitboard pawnTargets = ((WhitePawns & ~FileA) << 9) | ((WhitePawns & ~FileH) << 7);
-  return (pawnTargets & SquareMask[s]) || (KnightAttacks[s] & WhiteKnights) ||
+  return (WhitePawnAttacks() & SquareMask[s]) || (KnightAttacks[s] & WhiteKnights) ||
          (BishopAttacksOf(s) & (WhiteBishops | WhiteQueens)) || (RookAttacksOf(s) & (WhiteRooks | WhiteQueens)) ||
          (KingAttacks[WhiteKingSq] & SquareMask[s]);
 }
 
 bool BlackAttacks(int s) {
-  const Bitboard pawnTargets = ((BlackPawns & ~FileA) >> 7) | ((BlackPawns & ~FileH) >> 9);
-  return (pawnTargets & SquareMask[s]) || (KnightAttacks[s] & BlackKnights) ||
+  return (BlackPawnAttacks() & SquareMask[s]) || (KnightAttacks[s] & BlackKnights) ||
          (BishopAttacksOf(s) & (BlackBishops | BlackQueens)) || (RookAttacksOf(s) & (BlackRooks | BlackQueens)) ||
          (KingAttacks[BlackKingSq] & SquareMask[s]);
 }

@@ -49,6 +49,15 @@ enum SquareName : uint8_t {
   SqA1, SqB1, SqC1, SqD1, SqE1, SqF1, SqG1, SqH1,
 };
 
+// The codes of a side's pawn and king. The king's code names only its hash rows and its letter:
+// its square holds 0 in Board (the invariants above), so a reader of Board that may meet the king
+// supplies its code from the side.
+inline constexpr PieceCode PawnCode(int side) { return side == White ? 1 : 2; }
+inline constexpr PieceCode KingCode(int side) { return side == White ? 11 : 12; }
+static_assert(PawnCode(White) == 1 && PawnCode(Black) == 2 && KingCode(White) == 11 && KingCode(Black) == 12);
+inline constexpr bool IsPawn(int code) { return code == 1 || code == 2; }
+inline constexpr bool IsRook(int code) { return code == 7 || code == 8; }
+
 enum : uint16_t {
   CastleWK = 0x001,
   CastleWQ = 0x002,
@@ -80,17 +89,27 @@ struct CastlingRule {
   uint16_t right, transit, castled;  // its right, its side's transit flag, the flag that it was made
   Bitboard between;                  // the squares between king and rook, which must be empty
   Move word;
+  uint8_t otherWing;                 // the index of the same side's castling on the other wing
 };
 inline constexpr CastlingRule CastlingRules[4] = {
     {'k', Black, SqE8, SqG8, PseudoBlackShort, SqH8, SqF8, 8, CastleBK, BlackInTransit, BlackCastledShort,
-     Bit(SqF8) | Bit(SqG8), MakeMoveWord(SqE8, SqG8, BlackCastleShort)},
+     Bit(SqF8) | Bit(SqG8), MakeMoveWord(SqE8, SqG8, BlackCastleShort), 2},
     {'K', White, SqE1, SqG1, PseudoWhiteShort, SqH1, SqF1, 7, CastleWK, WhiteInTransit, WhiteCastledShort,
-     Bit(SqF1) | Bit(SqG1), MakeMoveWord(SqE1, SqG1, WhiteCastleShort)},
+     Bit(SqF1) | Bit(SqG1), MakeMoveWord(SqE1, SqG1, WhiteCastleShort), 3},
     {'q', Black, SqE8, SqC8, PseudoBlackLong, SqA8, SqD8, 8, CastleBQ, BlackInTransit, BlackCastledLong,
-     Bit(SqB8) | Bit(SqC8) | Bit(SqD8), MakeMoveWord(SqE8, SqC8, BlackCastleLong)},
+     Bit(SqB8) | Bit(SqC8) | Bit(SqD8), MakeMoveWord(SqE8, SqC8, BlackCastleLong), 0},
     {'Q', White, SqE1, SqC1, PseudoWhiteLong, SqA1, SqD1, 7, CastleWQ, WhiteInTransit, WhiteCastledLong,
-     Bit(SqB1) | Bit(SqC1) | Bit(SqD1), MakeMoveWord(SqE1, SqC1, WhiteCastleLong)},
+     Bit(SqB1) | Bit(SqC1) | Bit(SqD1), MakeMoveWord(SqE1, SqC1, WhiteCastleLong), 1},
 };
+// Each castling's otherWing names the same side's other castling, which names it back.
+static_assert([] {
+  for (int i = 0; i < 4; i++) {
+    const CastlingRule& c = CastlingRules[i];
+    if (c.otherWing == i || CastlingRules[c.otherWing].side != c.side || CastlingRules[c.otherWing].otherWing != i)
+      return false;
+  }
+  return true;
+}());
 // Each side's castlings, short then long.
 inline constexpr int SideCastlings[2][2] = {{0, 2}, {1, 3}};
 inline constexpr const CastlingRule& BlackShort = CastlingRules[0];
@@ -103,6 +122,25 @@ inline constexpr Move BlackLongWord = BlackLong.word;
 inline constexpr Move WhiteLongWord = WhiteLong.word;
 static_assert(WhiteShortWord == 0xDF3E && WhiteLongWord == 0xFF3A && BlackShortWord == 0xC106 && BlackLongWord == 0xE102);
 
+// Knights, bishops, rooks and queens read one table from OpeningMaterial up and one other below
+// it, so the position keeps their values plus table entries summed for both tables at once:
+// PiecePlacement[code][square] holds White's value plus entry, or minus Black's (mirrored), for
+// each table; 0 for pawns, kings and empty squares.
+inline constexpr int OpeningMaterial = 71;
+struct PlacementSums {
+  int32_t opening;  // with the tables from OpeningMaterial up
+  int32_t later;    // with the table below OpeningMaterial
+  bool operator==(const PlacementSums&) const = default;
+};
+inline constexpr PlacementSums operator+(PlacementSums a, PlacementSums b) {
+  return {a.opening + b.opening, a.later + b.later};
+}
+inline constexpr PlacementSums operator-(PlacementSums a, PlacementSums b) {
+  return {a.opening - b.opening, a.later - b.later};
+}
+inline PlacementSums& operator+=(PlacementSums& a, PlacementSums b) { return a = a + b; }
+inline PlacementSums& operator-=(PlacementSums& a, PlacementSums b) { return a = a - b; }
+
 struct Position {
   Bitboard Occupied;
   Bitboard OccupiedR90;
@@ -111,7 +149,7 @@ struct Position {
   Bitboard PieceBB[11];
   Bitboard ColorBB[2];
   uint64_t HashKey;
-  int64_t PlacementSum;
+  PlacementSums PlacementSum;
   PieceCode Board[64];
   PieceCode GameBoard[64];
   uint8_t KingSq[2];
@@ -134,7 +172,7 @@ inline constexpr Bitboard& OccupiedA8H1 = Pos.OccupiedA8H1;
 inline constexpr Bitboard (&PieceBB)[11] = Pos.PieceBB;
 inline constexpr Bitboard (&ColorBB)[2] = Pos.ColorBB;
 inline constexpr uint64_t& HashKey = Pos.HashKey;
-inline constexpr int64_t& PlacementSum = Pos.PlacementSum;
+inline constexpr PlacementSums& PlacementSum = Pos.PlacementSum;
 inline constexpr PieceCode (&Board)[64] = Pos.Board;
 inline constexpr PieceCode (&GameBoard)[64] = Pos.GameBoard;
 inline constexpr uint8_t (&KingSq)[2] = Pos.KingSq;
@@ -178,11 +216,13 @@ extern HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
 extern HistoryRecord* HistoryPtr;
 
 // What check detection learns about the check given by the last move.
+enum CheckKind : uint8_t { NoCheck = 0, PawnCheck = 1, KnightCheck = 2, DiagonalCheck = 3, StraightCheck = 4 };
+inline constexpr int8_t DoubleCheckSq = 64;
 struct CheckInfo {
   Bitboard checkers;  // one bit per checking piece
   Bitboard ray;       // a single slider's attack set; narrowed by the evasion generator
-  int8_t checkerSq;   // the single checker's square, 64 in double check, -1 without check
-  uint8_t kind;       // 0 none, 1 pawn, 2 knight, 3 diagonal, 4 rank or file; double check sums two
+  int8_t checkerSq;   // the single checker's square, DoubleCheckSq in double check, -1 without check
+  uint8_t kind;       // a CheckKind; double check sums two
 };
 
 // A move list holds every pseudo-legal move of any position that set-up accepts: set-up refuses
@@ -196,7 +236,7 @@ struct PlyRecord {
   Bitboard savedPieceBB;
   Bitboard savedRotated[3];
   uint64_t savedKey;
-  int64_t savedPlacement;
+  PlacementSums savedPlacement;
   uint16_t savedCastling;
   uint8_t savedEp;
   PieceCode captured;
@@ -275,18 +315,10 @@ extern const int16_t* PstByMaterial[6][256];
 
 // Centipawn values of knights, bishops, rooks and queens for the evaluation.
 inline constexpr int KnightValue = 310, BishopValue = 315, RookValue = 500, QueenValue = 920;
-// Knights, bishops, rooks and queens read one table from OpeningMaterial up and one other below
-// it, so the position keeps their values plus table entries summed for both at once:
-// PiecePlacement[code][square] is White's value plus entry, or minus Black's (mirrored), the
-// entry below OpeningMaterial in the high 32 bits and the one from OpeningMaterial up in the low
-// 32 bits of one signed sum; 0 for pawns, kings and empty squares.
-inline constexpr int OpeningMaterial = 71;
-extern int64_t PiecePlacement[13][64];
-inline int64_t PlacementPair(int opening, int later) { return int64_t(later) * (int64_t(1) << 32) + opening; }
+extern PlacementSums PiecePlacement[13][64];
 // The summed values and entries at a material.
-inline int PlacementAt(int64_t sum, int material) {
-  const int opening = int32_t(uint32_t(uint64_t(sum)));
-  return material >= OpeningMaterial ? opening : int((sum - opening) >> 32);
+inline int PlacementAt(PlacementSums sum, int material) {
+  return material >= OpeningMaterial ? sum.opening : sum.later;
 }
 
 // Builds every computed table; runs once before the first set-up.
@@ -309,6 +341,15 @@ inline Bitboard DiagA8H1AttacksOf(int s) {
 }
 inline Bitboard RookAttacksOf(int s) { return RankAttacksOf(s) | FileAttacksOf(s); }
 inline Bitboard BishopAttacksOf(int s) { return DiagA1H8AttacksOf(s) | DiagA8H1AttacksOf(s); }
+
+// The squares a side's pawns attack toward the a-file and toward the h-file, and both: White's
+// from t + 9 and t + 7, Black's from t - 7 and t - 9 (a square one rank back and one file over).
+inline Bitboard WhitePawnAttacksTowardA() { return (WhitePawns & ~FileA) << 9; }
+inline Bitboard WhitePawnAttacksTowardH() { return (WhitePawns & ~FileH) << 7; }
+inline Bitboard BlackPawnAttacksTowardA() { return (BlackPawns & ~FileA) >> 7; }
+inline Bitboard BlackPawnAttacksTowardH() { return (BlackPawns & ~FileH) >> 9; }
+inline Bitboard WhitePawnAttacks() { return WhitePawnAttacksTowardA() | WhitePawnAttacksTowardH(); }
+inline Bitboard BlackPawnAttacks() { return BlackPawnAttacksTowardA() | BlackPawnAttacksTowardH(); }
 
 // Whether a piece of the side attacks the real square s (0..63); indexed by side.
 using AttackTest = bool (*)(int s);

@@ -59,10 +59,10 @@ inline void RemoveCaptured(PlyRecord* r, int to, int opponent) {
   int code = Board[from];
   Bitboard ft = SquareMask[from] | SquareMask[to];
   if (code == 0) {
-    int k = mover == White ? 11 : 12;
+    const int king = KingCode(mover);
     KingSq[mover] = uint8_t(to);
     Board[to] = 0;  // a captured piece's code leaves with it
-    HashKey ^= ZobristKeys[k][from] ^ ZobristKeys[k][to];
+    HashKey ^= ZobristKeys[king][from] ^ ZobristKeys[king][to];
     LoseBothRights(mover);
   } else {
     r->savedPieceBB = PieceBB[code];
@@ -70,16 +70,16 @@ inline void RemoveCaptured(PlyRecord* r, int to, int opponent) {
     Board[to] = PieceCode(code);
     HashKey ^= ZobristKeys[code][from] ^ ZobristKeys[code][to];
     PlacementSum += PiecePlacement[code][to] - PiecePlacement[code][from];
-    if (code <= 2 && (from - to == 16 || to - from == 16)) {
+    if (IsPawn(code) && (from - to == 16 || to - from == 16)) {
       EpSquare = uint8_t((from + to) / 2);
       HashKey ^= ZobristKeys[0][EpSquare];
     }
-    if (code == 7 || code == 8) LoseCornerRight(from, mover);
+    if (IsRook(code)) LoseCornerRight(from, mover);
   }
   Board[from] = 0;
   ColorBB[mover] ^= ft;
   Occupied = WhitePieces | BlackPieces;
-  return code == 1 || code == 2;
+  return IsPawn(code);
 }
 
 inline void MakeEnPassant(PlyRecord* r, int from, int to, int mover) {
@@ -109,7 +109,7 @@ constexpr int8_t PromotionGain[4] = {8, 2, 4, 2};
 
 inline void MakePromotion(PlyRecord* r, int from, int to, int type, int mover) {
   int promoted = PromotedWhite[type & 3] + (mover == Black);
-  int pawn = mover == White ? 1 : 2;
+  int pawn = PawnCode(mover);
   r->materialDelta = PromotionGain[type & 3];
   if (type >= CapturePromoQueen) {
     RemoveCaptured(r, to, mover ^ 1);
@@ -134,8 +134,8 @@ inline void MakePromotion(PlyRecord* r, int from, int to, int type, int mover) {
 // castled flags until the opponent's next generation resolves the pseudo-square.
 inline void MakeCastling(int type, int mover) {
   const CastlingRule& c = CastlingRules[type - BlackCastleShort];
-  const CastlingRule& other = CastlingRules[(type - BlackCastleShort) ^ 2];
-  int king = mover == White ? 11 : 12;
+  const CastlingRule& other = CastlingRules[c.otherWing];
+  const int king = KingCode(mover);
   LoseRight(other.right, c.transit, other.kingTo);
   Castling |= c.right | c.transit | c.castled;
   HashKey ^= ZobristKeys[king][c.kingFrom] ^ ZobristKeys[king][c.kingTo] ^ ZobristKeys[c.rook][c.rookFrom] ^
@@ -223,7 +223,7 @@ void UnmakeMove(Move move) {
     PieceBB[r->captured] |= SquareMask[cap];
     PieceBB[pawn] = r->savedPieceBB;
   } else if (type < BlackCastleShort) {
-    int pawn = mover == White ? 1 : 2;
+    int pawn = PawnCode(mover);
     Material = uint8_t(Material - r->materialDelta);
     Board[from] = PieceCode(pawn);
     PieceBB[pawn] = r->savedPieceBB;

@@ -24,7 +24,8 @@ uint64_t ComposeHashKey(uint16_t lostRights) {
   uint64_t key = 0;
   for (int s = 0; s < 64; s++)
     if (Board[s]) key ^= ZobristKeys[Board[s]][s];
-  key ^= ZobristKeys[11][RealKingSquare(WhiteKingSq)] ^ ZobristKeys[12][RealKingSquare(BlackKingSq)];
+  key ^= ZobristKeys[KingCode(White)][RealKingSquare(WhiteKingSq)] ^
+         ZobristKeys[KingCode(Black)][RealKingSquare(BlackKingSq)];
   if (EpSquare) key ^= ZobristKeys[0][EpSquare];
   for (const CastlingRule& c : CastlingRules)
     if (lostRights & c.right) key ^= ZobristKeys[0][c.kingTo];
@@ -34,7 +35,7 @@ uint64_t ComposeHashKey(uint16_t lostRights) {
 bool PositionIsConsistent() {
   Bitboard colour[2] = {SquareMask[RealKingSquare(BlackKingSq)], SquareMask[RealKingSquare(WhiteKingSq)]};
   int material = 0;
-  int64_t placement = 0;
+  PlacementSums placement{};
   for (int s = 0; s < 64; s++) {
     int code = Board[s];
     for (int c = 1; c <= 10; c++)

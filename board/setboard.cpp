@@ -116,7 +116,7 @@ void Place(const Setup& s) {
   for (Bitboard& b : PieceBB) b = 0;
   for (Bitboard& b : ColorBB) b = 0;
   HashKey = 0;
-  PlacementSum = 0;
+  PlacementSum = {};
   Material = 0;
   std::memcpy(Board, s.board, 64);
   for (int sq = 0; sq < 64; sq++)
@@ -128,7 +128,7 @@ void Place(const Setup& s) {
     }
   WhiteKingSq = uint8_t(s.kingSq[1]);
   BlackKingSq = uint8_t(s.kingSq[0]);
-  HashKey ^= ZobristKeys[11][WhiteKingSq] ^ ZobristKeys[12][BlackKingSq];
+  HashKey ^= ZobristKeys[KingCode(White)][WhiteKingSq] ^ ZobristKeys[KingCode(Black)][BlackKingSq];
   SideToMove = s.side;
   Castling = s.castling;
   EpSquare = s.ep;

@@ -312,7 +312,7 @@ static_assert(OneTableBelowOpening());
 }  // namespace
 
 const int16_t* PstByMaterial[6][256];
-int64_t PiecePlacement[13][64];
+PlacementSums PiecePlacement[13][64];
 
 namespace {
 
@@ -430,7 +430,7 @@ void InitPiecePlacement() {
     const int kind = (code - 1) / 2 + 1, sign = code & 1 ? 1 : -1, flip = code & 1 ? 0 : 63;
     const int16_t *opening = Bands[0].tables[kind], *later = Bands[1].tables[kind];
     for (int s = 0; s < 64; s++)
-      PiecePlacement[code][s] = sign * PlacementPair(values[kind] + opening[s ^ flip], values[kind] + later[s ^ flip]);
+      PiecePlacement[code][s] = {sign * (values[kind] + opening[s ^ flip]), sign * (values[kind] + later[s ^ flip])};
   }
 }
 

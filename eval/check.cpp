@@ -7,9 +7,6 @@
 // checks directly.
 #include "eval/eval.h"
 
-enum CheckKind : uint8_t { NoCheck = 0, PawnCheck = 1, KnightCheck = 2, DiagonalCheck = 3, StraightCheck = 4 };
-inline constexpr int8_t DoubleCheckSq = 64;
-
 // The lines to test for a discovered check.
 enum Lines { StraightLines = 1, DiagonalLines = 2, BothLines = 3 };
 
@@ -76,7 +73,7 @@ static int CastlingCheck(CheckInfo* info, int type, int k) {
 static int SetUpCheck(CheckInfo* info, int k, int mover) {
   for (Bitboard p = PieceBB[2 - mover] | PieceBB[4 - mover]; p;) {
     const int s = PopSquare(p);
-    const bool pawn = Board[s] <= 2;
+    const bool pawn = IsPawn(Board[s]);
     if (pawn ? PawnChecks(s, k, mover) : (KnightAttacks[s] & SquareMask[k]) != 0) {
       SetSingleCheck(info, s, 0, pawn ? PawnCheck : KnightCheck);
       break;

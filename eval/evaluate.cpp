@@ -139,6 +139,8 @@ struct PawnEntry {
 constexpr int PawnCacheBits = 12;
 PawnEntry PawnCache[1 << PawnCacheBits];
 
+// The slot of the current pawns: each set times an odd constant, the top bits of the two
+// products combined. Any odd constants do: the full comparison in PawnStructure makes a hit exact.
 inline PawnEntry& PawnSlot() {
   return PawnCache[(WhitePawns * 0x9E3779B97F4A7C15ull ^ BlackPawns * 0xC2B2AE3D27D4EB4Full) >> (64 - PawnCacheBits)];
 }
@@ -174,12 +176,14 @@ int BlackPieceTerms(const PawnEntry& pawns) {
 
 }  // namespace
 
-void PrefetchPawnSlot() { __builtin_prefetch(&PawnSlot()); }
+void PrefetchPawnSlot() { Prefetch(&PawnSlot()); }
 
 void ClearPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{}); }
 
-// Static score in centipawns from the side to move's view; every term but the cached pawn terms
-// is computed on every call.
+// Static score in centipawns from the side to move's view. The pawn terms come from the pawn cache
+// and the pieces' values and table entries from the position's running sums (PlacementSum); the
+// kings' tables, the shield, the rooks behind passed pawns and on files and the bishop pair are
+// computed on every call.
 int Evaluate() {
   if (TooLittleMaterial()) return 0;
   int m = Material;

@@ -13,8 +13,8 @@ inline constexpr int PawnEvasionBase = -20100, KingEvasionBase = -21000, PawnTak
 // Narrows the checker's attack line to the empty squares between it and the king on `king`;
 // nothing is left for a pawn or knight check and in double check.
 static void NarrowRay(CheckInfo* info, int king) {
-  if (info->checkerSq >= 64 || info->kind < 3) info->ray = 0;
-  else info->ray &= info->kind == 3 ? BishopAttacksOf(king) : RookAttacksOf(king);
+  if (info->checkerSq >= DoubleCheckSq || info->kind < DiagonalCheck) info->ray = 0;
+  else info->ray &= info->kind == DiagonalCheck ? BishopAttacksOf(king) : RookAttacksOf(king);
 }
 
 // One capture direction of the pawns against the checker, targets `a`, each from t + off.
@@ -23,7 +23,7 @@ static MoveEntry* PawnEvasions(MoveEntry* e, Bitboard a, Bitboard enemyKing, con
                                int off, Bitboard lastRank) {
   if (!a) return e;
   if (a & enemyKing) return nullptr;
-  if (info->checkerSq >= 64) return e;
+  if (info->checkerSq >= DoubleCheckSq) return e;
   if (EpSquare && info->checkerSq == epChecker && (a & SquareMask[EpSquare]))
     e = Put(e, EnPassantKey, EpSquare + off, EpSquare, EnPassant);
   if (a & info->checkers) {
@@ -42,18 +42,19 @@ static MoveEntry* PieceEvasions(MoveEntry* e, Bitboard pieces, Bitboard enemyKin
     const int s = PopSquare(pieces);
     const Bitboard t = Targets(s);
     if (t & enemyKing) return nullptr;
-    if (info->checkerSq >= 64) continue;
+    if (info->checkerSq >= DoubleCheckSq) continue;
     if (t & info->checkers) e = Put(e, OrderValue[Board[info->checkerSq]] - takes, s, info->checkerSq, Capture);
     for (Bitboard b = t & info->ray; b;) e = Put(e, block, s, PopSquare(b), Quiet);
   }
   return e;
 }
 
+// Must refute exactly as WhiteTurnLegal does.
 MoveEntry* GenerateWhiteEvasions(MoveEntry* e, CheckInfo* info) {
   const Bitboard enemyKing = SquareMask[BlackKingSq];
   NarrowRay(info, WhiteKingSq);
-  if (!(e = PawnEvasions(e, (WhitePawns & ~FileA) << 9, enemyKing, info, EpSquare + 8, 9, Rank8))) return nullptr;
-  if (!(e = PawnEvasions(e, (WhitePawns & ~FileH) << 7, enemyKing, info, EpSquare + 8, 7, Rank8))) return nullptr;
+  if (!(e = PawnEvasions(e, WhitePawnAttacksTowardA(), enemyKing, info, EpSquare + 8, 9, Rank8))) return nullptr;
+  if (!(e = PawnEvasions(e, WhitePawnAttacksTowardH(), enemyKing, info, EpSquare + 8, 7, Rank8))) return nullptr;
   if (!(e = PieceEvasions<KnightTargets>(e, WhiteKnights, enemyKing, info, KnightTakes, KnightBlock))) return nullptr;
   if (!(e = PieceEvasions<BishopTargets>(e, WhiteBishops, enemyKing, info, BishopTakes, BishopBlock))) return nullptr;
   if (!(e = PieceEvasions<RookTargets>(e, WhiteRooks, enemyKing, info, RookTakes, RookBlock))) return nullptr;
@@ -62,17 +63,18 @@ MoveEntry* GenerateWhiteEvasions(MoveEntry* e, CheckInfo* info) {
   e = PromotionSteps(e, blocks & Rank8, 8, EvasionPromoKeys);
   e = PawnPushes(e, ((steps & Rank3) << 8) & info->ray, 16, PawnEvasionBase, 0);
   e = PawnPushes(e, blocks & ~Rank8, 8, PawnEvasionBase, 0);
-  const Bitboard king = KingAttacks[WhiteKingSq] & ~KingAttacks[BlackKingSq] & ~info->ray & ~WhitePieces;
+  const Bitboard king = WhiteKingSteps() & ~info->ray & ~WhitePieces;
   if (!(e = KingMoves(e, WhiteKingSq, king, enemyKing, BlackPieces, KingEvasionBase, 0))) return nullptr;
   ResolveBlackTransit();
   return e;
 }
 
+// Must refute exactly as BlackTurnLegal does.
 MoveEntry* GenerateBlackEvasions(MoveEntry* e, CheckInfo* info) {
   const Bitboard enemyKing = SquareMask[WhiteKingSq];
   NarrowRay(info, BlackKingSq);
-  if (!(e = PawnEvasions(e, (BlackPawns & ~FileA) >> 7, enemyKing, info, EpSquare - 8, -7, Rank1))) return nullptr;
-  if (!(e = PawnEvasions(e, (BlackPawns & ~FileH) >> 9, enemyKing, info, EpSquare - 8, -9, Rank1))) return nullptr;
+  if (!(e = PawnEvasions(e, BlackPawnAttacksTowardA(), enemyKing, info, EpSquare - 8, -7, Rank1))) return nullptr;
+  if (!(e = PawnEvasions(e, BlackPawnAttacksTowardH(), enemyKing, info, EpSquare - 8, -9, Rank1))) return nullptr;
   if (!(e = PieceEvasions<KnightTargets>(e, BlackKnights, enemyKing, info, KnightTakes, KnightBlock))) return nullptr;
   if (!(e = PieceEvasions<BishopTargets>(e, BlackBishops, enemyKing, info, BishopTakes, BishopBlock))) return nullptr;
   if (!(e = PieceEvasions<RookTargets>(e, BlackRooks, enemyKing, info, RookTakes, RookBlock))) return nullptr;
@@ -81,7 +83,7 @@ MoveEntry* GenerateBlackEvasions(MoveEntry* e, CheckInfo* info) {
   e = PromotionSteps(e, blocks & Rank1, -8, EvasionPromoKeys);
   e = PawnPushes(e, ((steps & Rank6) >> 8) & info->ray, -16, PawnEvasionBase, 63);
   e = PawnPushes(e, blocks & ~Rank1, -8, PawnEvasionBase, 63);
-  const Bitboard king = KingAttacks[BlackKingSq] & ~KingAttacks[WhiteKingSq] & ~info->ray & ~BlackPieces;
+  const Bitboard king = BlackKingSteps() & ~info->ray & ~BlackPieces;
   if (!(e = KingMoves(e, BlackKingSq, king, enemyKing, WhitePieces, KingEvasionBase, 63))) return nullptr;
   ResolveWhiteTransit();
   return e;

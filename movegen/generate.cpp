@@ -17,10 +17,11 @@ static MoveEntry* BlackCastlings(MoveEntry* e) {
   return PutCastling(PutCastling(e, BlackShort, ShortCastlingKey), BlackLong, LongCastlingKey);
 }
 
+// Must refute exactly as WhiteTurnLegal does.
 MoveEntry* GenerateWhiteMoves(MoveEntry* e) {
   const Bitboard enemyKing = SquareMask[BlackKingSq], enemy = BlackPieces;
-  if (!(e = PawnCaptures(e, (WhitePawns & ~FileA) << 9, enemyKing, enemy, 9, Rank8))) return nullptr;
-  if (!(e = PawnCaptures(e, (WhitePawns & ~FileH) << 7, enemyKing, enemy, 7, Rank8))) return nullptr;
+  if (!(e = PawnCaptures(e, WhitePawnAttacksTowardA(), enemyKing, enemy, 9, Rank8))) return nullptr;
+  if (!(e = PawnCaptures(e, WhitePawnAttacksTowardH(), enemyKing, enemy, 7, Rank8))) return nullptr;
   if (!(e = PieceMoves<KnightTargets>(e, WhiteKnights, enemyKing, enemy, KnightTakes, PstKnight, 0))) return nullptr;
   if (!(e = PieceMoves<QueenTargets>(e, WhiteQueens, enemyKing, enemy, QueenTakes, PstQueen, 0))) return nullptr;
   if (!(e = PieceMoves<RookTargets>(e, WhiteRooks, enemyKing, enemy, RookTakes, PstRook, 0))) return nullptr;
@@ -29,16 +30,17 @@ MoveEntry* GenerateWhiteMoves(MoveEntry* e) {
   e = PromotionSteps(e, steps & Rank8, 8, StepPromoKeys);
   e = PawnPushes(e, ((steps & Rank3) << 8) & ~Occupied, 16, QuietBase, 0);
   e = PawnPushes(e, steps & ~Rank8, 8, QuietBase, 0);
-  const Bitboard king = KingAttacks[WhiteKingSq] & ~KingAttacks[BlackKingSq] & ~WhitePieces;
+  const Bitboard king = WhiteKingSteps() & ~WhitePieces;
   if (!(e = KingMoves(e, WhiteKingSq, king, enemyKing, enemy, QuietBase, 0))) return nullptr;
   ResolveBlackTransit();
   return WhiteCastlings(e);
 }
 
+// Must refute exactly as BlackTurnLegal does.
 MoveEntry* GenerateBlackMoves(MoveEntry* e) {
   const Bitboard enemyKing = SquareMask[WhiteKingSq], enemy = WhitePieces;
-  if (!(e = PawnCaptures(e, (BlackPawns & ~FileA) >> 7, enemyKing, enemy, -7, Rank1))) return nullptr;
-  if (!(e = PawnCaptures(e, (BlackPawns & ~FileH) >> 9, enemyKing, enemy, -9, Rank1))) return nullptr;
+  if (!(e = PawnCaptures(e, BlackPawnAttacksTowardA(), enemyKing, enemy, -7, Rank1))) return nullptr;
+  if (!(e = PawnCaptures(e, BlackPawnAttacksTowardH(), enemyKing, enemy, -9, Rank1))) return nullptr;
   if (!(e = PieceMoves<KnightTargets>(e, BlackKnights, enemyKing, enemy, KnightTakes, PstKnight, 63))) return nullptr;
   if (!(e = PieceMoves<QueenTargets>(e, BlackQueens, enemyKing, enemy, QueenTakes, PstQueen, 63))) return nullptr;
   if (!(e = PieceMoves<RookTargets>(e, BlackRooks, enemyKing, enemy, RookTakes, PstRook, 63))) return nullptr;
@@ -47,7 +49,7 @@ MoveEntry* GenerateBlackMoves(MoveEntry* e) {
   e = PromotionSteps(e, steps & Rank1, -8, StepPromoKeys);
   e = PawnPushes(e, ((steps & Rank6) >> 8) & ~Occupied, -16, QuietBase, 63);
   e = PawnPushes(e, steps & ~Rank1, -8, QuietBase, 63);
-  const Bitboard king = KingAttacks[BlackKingSq] & ~KingAttacks[WhiteKingSq] & ~BlackPieces;
+  const Bitboard king = BlackKingSteps() & ~BlackPieces;
   if (!(e = KingMoves(e, BlackKingSq, king, enemyKing, enemy, QuietBase, 63))) return nullptr;
   ResolveWhiteTransit();
   return BlackCastlings(e);

@@ -38,6 +38,11 @@ inline Bitboard BishopTargets(int s) { return BishopAttacksOf(s); }
 inline Bitboard RookTargets(int s) { return RookAttacksOf(s); }
 inline Bitboard QueenTargets(int s) { return RookAttacksOf(s) | BishopAttacksOf(s); }
 
+// The squares a side's king attacks less those the enemy king attacks: where it may move, and
+// what every generator and TurnLegal test against the enemy king.
+inline Bitboard WhiteKingSteps() { return KingAttacks[WhiteKingSq] & ~KingAttacks[BlackKingSq]; }
+inline Bitboard BlackKingSteps() { return KingAttacks[BlackKingSq] & ~KingAttacks[WhiteKingSq]; }
+
 // The piece-square table of a kind at the current material.
 inline const int16_t* Pst(PstKind kind) { return PstByMaterial[kind][Material]; }
 

@@ -89,16 +89,6 @@ inline int EndWithoutMove(PlyRecord* ply, int storeDepth, int score) {
   return score;
 }
 
-// Starts loading a table bucket into the cache. Written in assembly where it can be: the
-// compiler deletes a loop whose only effect is a __builtin_prefetch.
-inline void Prefetch(const void* address) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#else
-  __builtin_prefetch(address);
-#endif
-}
-
 // A random read of the table waits far longer than a node computes, so a node starts loading
 // what the children it will search next read. A child's key is predicted from `key` (the current
 // one without its en-passant key) for plain moves and captures; lost castling rights, a new
@@ -107,7 +97,8 @@ inline uint64_t KeyWithoutEp() { return EpSquare ? HashKey ^ ZobristKeys[0][EpSq
 
 inline uint64_t ChildKey(uint64_t key, Move move) {
   const int from = MoveFrom(move), to = MoveTo(move);
-  const int mover = Board[from] ? Board[from] : (SideToMove == White ? 11 : 12), victim = Board[to];
+  // A king's square holds 0 in Board (board.h): its code comes from the side.
+  const int mover = Board[from] ? Board[from] : KingCode(int(SideToMove)), victim = Board[to];
   uint64_t child = key ^ ZobristKeys[mover][from] ^ ZobristKeys[mover][to];
   if (victim) child ^= ZobristKeys[victim][to];
   return child;
@@ -203,7 +194,8 @@ int Quiesce(int depth, int alpha, int beta) {
   ply->best = &ply->spare;
 
   // 2. Every entry of the position qualifies, whatever its depth. The evaluation's pawn-cache
-  //    slot starts loading first, since the evaluation follows unless the table settles the node.
+  //    slot starts loading first: out of check the evaluation follows unless the table settles
+  //    the node. In check the load is for nothing, but the check is known only after the probe.
   PrefetchPawnSlot();
   int score;
   Move hashMove;

@@ -42,8 +42,8 @@ extern uint32_t TTBucketMask;  // 2^TTBucketBits - 1
 extern HashEntry (*TransTable[2])[2];
 // Beside the table, the low byte of each slot's keyHigh (0 in a cleared slot). Nearly every
 // quiescence probe finds nothing, and learns so from this 1 MB (at the default size), which stays
-// in the cache, instead of waiting for its bucket to come from memory. Every function of tt.cpp
-// that writes a slot keeps its tag.
+// in the cache, instead of waiting for its bucket to come from memory. Slots are written only by
+// the functions of tt.cpp, and each keeps the slot's tag: FindEntry hands out a read-only slot.
 extern uint8_t (*TransTags[2])[2];
 // Bytes of slots and tags per bucket number (both halves).
 inline constexpr size_t BytesPerBucket = 2 * (2 * sizeof(HashEntry) + 2);
@@ -65,10 +65,10 @@ inline bool HoldsPosition(const HashEntry& e) {
 }
 // The slot holding the current position, slot 0 first; null when neither does. The bucket is
 // read only when a tag matches.
-inline HashEntry* FindEntry() {
+inline const HashEntry* FindEntry() {
   const uint8_t* tags = CurrentTags();
   if (tags[0] != TagOf(HashKey) && tags[1] != TagOf(HashKey)) return nullptr;
-  HashEntry* bucket = CurrentBucket();
+  const HashEntry* bucket = CurrentBucket();
   return HoldsPosition(bucket[0]) ? bucket : HoldsPosition(bucket[1]) ? bucket + 1 : nullptr;
 }
 inline int EntryScore(const HashEntry& e) { return int(e.score) + NoScore; }
@@ -95,6 +95,11 @@ void StoreTT(int depth, Bound bound, int score, Move move);
 // Makes slot 0 the book entry of the current position: key, move and age 0; depth, bound and
 // score stay as they were.
 void StoreBookEntry(Move move);
+// For a root whose table move would repeat the position a third time, which the stored result
+// did not see: clears the lowest bit of the entry's depth, so that an entry of odd depth settles
+// one iteration fewer and the root is searched again one iteration sooner. Nothing without an
+// entry.
+void LowerRepeatingEntryDepth();
 // Writes the principal variation of the log (at most n moves, each followed by a blank) from the
 // table into buffer (6n + 1 bytes). A walk that stops early says why: "draw" or "#" for an entry
 // without a move, "NOE" for no entry.

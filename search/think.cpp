@@ -27,7 +27,7 @@ inline int16_t RootScoreOf(const HashEntry& e) { return IsBookEntry(e) ? 0 : int
 // a move to fall back on. A hash move that would repeat the position a third time restarts the
 // search with a window that asks whether anything beats the draw.
 uint32_t SeedFromTable(int& alpha, int& beta) {
-  HashEntry* e = FindEntry();
+  const HashEntry* e = FindEntry();
   if (!e || MateFlag) return FirstDepth;
   uint32_t first = FirstDepth;
   int s = EntryScore(*e);
@@ -47,7 +47,7 @@ uint32_t SeedFromTable(int& alpha, int& beta) {
     first = FirstDepth;
     alpha = 0;
     beta = AspirationWidth;
-    e->depth &= ~1u;
+    LowerRepeatingEntryDepth();
   }
   // The search goes on from what the table knows: show that first, so that a return to a
   // position searched before is not met with silence.

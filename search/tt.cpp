@@ -92,8 +92,8 @@ void AdvanceMoveNumber() {
   if ((++MoveNumber & AgeMask) == 0) ++MoveNumber;
 }
 
-// Zeroes every slot: move 0, depth 0, Exact, age 0, score -8190. A kernel that refuses huge
-// pages leaves ordinary ones.
+// Zeroes every slot (move 0, depth 0, Exact, age 0, score -8190) and every tag, which stays the
+// low byte of its slot's keyHigh. A kernel that refuses huge pages leaves ordinary ones.
 void ClearTT() {
   if (TableMemory == nullptr || WantedBits != TTBucketBits) AllocateTT();
   std::memset(TableMemory, 0, (size_t(1) << TTBucketBits) * BytesPerBucket);
@@ -163,6 +163,11 @@ void StoreBookEntry(Move move) {
   HashEntry& slot = WriteKey(0);
   slot.move = move;
   slot.age = 0;
+}
+
+void LowerRepeatingEntryDepth() {
+  HashEntry* bucket = CurrentBucket();
+  if (const HashEntry* e = FindEntry()) bucket[e - bucket].depth &= ~1u;
 }
 
 // Follows slot 0's moves from the current position; the position is unchanged afterwards.

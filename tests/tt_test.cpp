@@ -153,6 +153,35 @@ TEST_F(TransTableTest, SamePositionInSlotZero) {
   }
 }
 
+// A root whose table move would repeat the position a third time clears the lowest bit of the
+// depth of the slot holding it, in slot 0 or slot 1, and touches nothing else; without an entry
+// nothing changes.
+TEST_F(TransTableTest, RepeatingEntryLosesTheLowestBitOfItsDepth) {
+  HashEntry* bucket = CurrentBucket();
+  for (int slot : {0, 1})
+    for (int depth : {5, 6}) {
+      ClearTT();
+      const HashEntry other = Foreign(100, Exact);
+      if (slot == 1) bucket[0] = other;
+      StoreTT(depth, LowerBound, 25, E2E4);
+      ASSERT_EQ(FindEntry(), bucket + slot);
+      LowerRepeatingEntryDepth();
+      const HashEntry& e = bucket[slot];
+      EXPECT_EQ(e.depth, uint32_t(depth & ~1)) << "slot " << slot << ", depth " << depth;
+      EXPECT_EQ(e.move, E2E4);
+      EXPECT_EQ(e.bound, uint32_t(LowerBound));
+      EXPECT_EQ(EntryScore(e), 25);
+      if (slot == 1) {
+        EXPECT_EQ(bucket[0].depth, other.depth);
+      }
+    }
+  ClearTT();
+  bucket[0] = bucket[1] = Foreign(7, Exact);
+  LowerRepeatingEntryDepth();
+  EXPECT_EQ(bucket[0].depth, 6u);
+  EXPECT_EQ(bucket[1].depth, 6u);
+}
+
 // The book writes move, key and age 0 into a cleared slot: its score field still reads -8190,
 // which must never be taken for the value of the position.
 TEST_F(TransTableTest, BookEntryLendsOnlyItsMove) {
