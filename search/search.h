@@ -5,8 +5,8 @@
 // Uses: movegen/, eval/, board/ and base/.
 //
 // TransTable has one half per side to move, 2^TTBucketBits buckets of two slots each (2^18 by
-// default); the bucket is the low TTBucketBits bits of HashKey. A slot holds a position when its check field equals HashKey bits 16..31 and
-// keyHigh equals bits 32..63. Replacement: slot 0 is overwritten for its own position only by a
+// default); the bucket is the low TTBucketBits bits of HashKey. A slot holds a position when its
+// check field equals HashKey bits 16..31 and keyHigh equals bits 32..63. Replacement: slot 0 is overwritten for its own position only by a
 // deeper (or equally deep exact) result; otherwise a new entry whose depth + age beats slot 0
 // pushes slot 0 into slot 1, or else replaces slot 1 if it beats that.
 // Age 0 with a move marks a book entry: it supplies a move and never a score.

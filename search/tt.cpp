@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,14 +30,23 @@ constexpr size_t HugePage = size_t(1) << 21;
 int WantedBits = DefaultBucketBits;
 void* TableMemory = nullptr;  // both halves of slots, then both halves of tags
 
-// Takes the memory for 2^WantedBits buckets per half; on failure keeps the table it has.
+// Takes the memory for 2^WantedBits buckets per half; on failure keeps the table it has, or,
+// without one yet, takes the default size. Without even that the engine cannot play.
 void AllocateTT() {
   size_t buckets = size_t(1) << WantedBits;
   size_t slotBytes = 2 * buckets * sizeof(HashEntry[2]);
   size_t bytes = (slotBytes + 2 * buckets * 2 + HugePage - 1) / HugePage * HugePage;
   void* memory = std::aligned_alloc(HugePage, bytes);
   if (memory == nullptr) {
-    WantedBits = TTBucketBits;
+    if (TableMemory != nullptr) {
+      WantedBits = TTBucketBits;
+    } else if (WantedBits != DefaultBucketBits) {
+      WantedBits = DefaultBucketBits;
+      AllocateTT();
+    } else {
+      std::fputs("Tovrel: no memory for the transposition table\n", stderr);
+      std::exit(1);
+    }
     return;
   }
 #ifdef MADV_HUGEPAGE
