@@ -72,6 +72,7 @@ struct Hex {
   uint32_t value;
 };
 
+void OpenLog(const char* path);           // empties the file and logs to it from now on
 void LogWrite(std::string_view line);     // one whole line, under the log's lock, flushed
 void OutputWrite(std::string_view text);  // whole lines to standard output in one write, under a lock
 void AppendField(std::string& out, const char* text);

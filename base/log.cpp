@@ -1,5 +1,5 @@
-// The log file: opened (and emptied) before main runs, closed by its destructor at exit, written
-// one whole line at a time by both threads. Standard output is written the same way.
+// The log file: opened (and emptied) when the engine starts a protocol, closed by its destructor at
+// exit, written one whole line at a time by both threads. Standard output is written the same way.
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -9,8 +9,9 @@
 
 namespace {
 
-// When the file cannot be opened the stream stays failed and every write is a no-op.
-std::ofstream LogStream("Tovrel.log", std::ios::out | std::ios::trunc);
+// Until it is opened, and when the file cannot be opened, every write is a no-op: a program that
+// only links the engine (a tool, --help) leaves the working folder's log alone.
+std::ofstream LogStream;
 std::mutex LogLock;
 std::mutex OutputLock;
 
@@ -22,6 +23,11 @@ void AppendNumber(std::string& out, Number value, int base) {
 }
 
 }  // namespace
+
+void OpenLog(const char* path) {
+  std::lock_guard<std::mutex> hold(LogLock);
+  LogStream.open(path, std::ios::out | std::ios::trunc);
+}
 
 void LogWrite(std::string_view line) {
   std::lock_guard<std::mutex> hold(LogLock);

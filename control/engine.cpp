@@ -1,4 +1,5 @@
-// The engine thread, its states and the three signals that hand control between the threads.
+// The engine thread, its states and the three signals that hand control between the threads, and
+// the life of one search.
 //
 // A signal is an event: a flag under a mutex with a condition variable. Setting and waiting take
 // the mutex, so everything one thread wrote before setting a signal is visible to the thread that
@@ -9,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "control/control.h"
+#include "control/engine.h"
 #include "search/search.h"
 
 std::atomic<uint32_t> EngineState{Waiting};
@@ -27,8 +28,6 @@ Signal StartSignal{{}, {}, false, true};
 Signal StartedSignal{{}, {}, false, true};
 Signal StoppedSignal{{}, {}, false, false};
 std::thread EngineThreadHandle;
-
-inline constexpr uint32_t NoTimeLimit = UINT32_MAX;
 
 void SetSignal(Signal& signal) {
   std::lock_guard<std::mutex> hold(signal.lock);
@@ -63,9 +62,11 @@ void IdleHandler() {
 // Parks inside the handler after the search, so that the main thread reads the result and then
 // releases the thread with its own StartEngine.
 void ThinkHandler() {
-  // A status request right after the start must not see the previous search's figures.
+  // Neither a status request nor the clock right after the start may see the previous search's
+  // figures.
   ProgressDepth = 0;
   ProgressNodes = 0;
+  CompletedDepth = 0;
   SetSignal(StartedSignal);
   Think();
   IdleHandler();
@@ -86,6 +87,20 @@ void EngineThread() {
   }
 }
 
+// The budget is spent: the search ends after the iteration under way. An iteration failing low
+// may take the extra time to finish; and since a move is never played unsearched, a search that
+// has not completed its first iteration finishes that one. Input is judged all the while.
+LineAction EndThinking(uint32_t extraMs, LineJudge judge) {
+  TimeUpFlag = 1;
+  if (FailLowFlag && extraMs > 0) {
+    LogLine("-M: FL - Extra time");
+    LineAction asked = AwaitEngine(extraMs, judge);
+    if (asked != LineAction::Keep) return asked;
+  }
+  if (CompletedDepth != 0) StopFlag = 1;
+  return AwaitEngine(NoTimeLimit, judge);
+}
+
 }  // namespace
 
 void StopEngine() {
@@ -97,24 +112,12 @@ void StopEngine() {
 
 void StartEngine() {
   StopFlag = 0;
-  TimeUpFlag = 0;
   SetSignal(StartSignal);
   WaitSignal(StartedSignal, NoTimeLimit);
 }
 
 void ReleaseEngine() {
   StartEngine();
-  WaitSignal(StoppedSignal, NoTimeLimit);
-}
-
-void EndThinking(uint32_t extraMs) {
-  EngineState = Idle;
-  TimeUpFlag = 1;  // Think now ends after the iteration it is in
-  if (FailLowFlag && extraMs > 0) {
-    LogLine("-M: FL - Extra time");
-    WaitSignal(StoppedSignal, extraMs);
-  }
-  StopFlag = 1;
   WaitSignal(StoppedSignal, NoTimeLimit);
 }
 
@@ -138,3 +141,27 @@ void EndEngineThread() {
 }
 
 bool WaitStopped(uint32_t ms) { return WaitSignal(StoppedSignal, ms); }
+
+void StartSearch(const SearchLimits& limits, bool timeUp) {
+  SetMaxDepth(limits.depth);
+  NodeLimit = limits.nodes;
+  RootRepetitionDraws = limits.rootRepetitionDraws;
+  TimeUpFlag = timeUp;
+  StartJudging();
+  EngineState = Thinking;
+  StartEngine();
+}
+
+LineAction AwaitSearch(const SearchLimits& limits, const MoveTime& time, LineJudge judge) {
+  LineAction asked = AwaitEngine(time.limited ? time.budgetMs : NoTimeLimit, judge);
+  if (asked == LineAction::Keep && !WaitStopped(0)) asked = EndThinking(time.extraMs, judge);
+  // Under "infinite" the result waits for a stop, also when the search has ended by itself.
+  if (asked == LineAction::Keep && limits.infinite) asked = AwaitStopLine(judge);
+  if (asked != LineAction::Keep) StopEngine();
+  return asked;
+}
+
+void StopSearch() {
+  StopEngine();
+  ReleaseEngine();
+}

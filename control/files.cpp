@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "control/control.h"
+#include "control/game.h"
 #include "data_dir.h"  // TOVREL_DATA_DIR, generated from the build's prefix
 
 const char InstalledBook[] = TOVREL_DATA_DIR "/Tovrel.book";

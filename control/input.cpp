@@ -1,93 +1,108 @@
-// The interface's words: read from standard input, or first from what was read ahead.
-//
-// While the engine thinks about a move, the main thread still reads standard input, as far as it
-// holds anything, so that a command can stop the search at once. Each line is handed whole to the
-// protocol's line reader, which says what it asks of the search; the lines it keeps are read as
-// usual once the search has ended, in order. A line whose line feed has not come yet is kept
-// unread until it has, so a slow writer never holds up the clock.
+// The line queue of standard input: filled by read() as far as input goes, read by the command
+// loops as words or lines, judged line by line while the engine searches.
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <utility>
 
-#include "control/control.h"
+#include "control/engine.h"
 #include "control/input.h"
 
 namespace {
 
-// How often the wait for the engine looks for input: the delay before "?" takes effect.
-inline constexpr uint32_t InputPollMs = 5;
-// With the engine parked there is nothing to do but wait for input; any wait would do.
-inline constexpr uint32_t IdleWaitMs = 1000;
+// How often a wait for the engine looks for input: the delay before "?" or "stop" takes effect.
+inline constexpr int InputPollMs = 5;
 
-// Characters read ahead, to be read before standard input.
-std::deque<char> ReadAhead;
-// The start of a line read during a search, still waiting for its line feed.
-std::string PendingLine;
+// Whole lines, each with its line feed (the last line of the input may lack it), in order.
+std::deque<std::string> Lines;
+// The characters of Lines.front() that the command loop has read.
+size_t Cursor = 0;
+// The start of the line still waiting for its line feed.
+std::string Tail;
 bool InputEnded = false;
-bool ReadingAhead = false;
+// Standard input belongs to a command loop: the waits read it only once a command loop has read
+// from it, so that a program searching in-process (the tests) leaves it alone.
+bool LoopReads = false;
+
+// The queued lines that the current search has judged, counted from the front, and whether a
+// line has stopped it (the lines behind that one are not its business).
+size_t Judged = 0;
+bool SearchStopped = false;
 
 // A word read as an argument that turned out to be the next command, and its full length.
 std::string ArgumentWord;
 size_t ArgumentLength = 0;
 
-int ReadChar() {
-  if (ReadAhead.empty()) return std::getchar();
-  char c = ReadAhead.front();
-  ReadAhead.pop_front();
-  return static_cast<unsigned char>(c);
-}
-
-void UnreadChar(int c) {
-  if (c != EOF) ReadAhead.push_front(char(c));
-}
-
-// True when standard input holds something (or its end) now, or within `ms` milliseconds.
-bool InputWaiting(uint32_t ms) {
+// Reads what standard input holds, waiting at most ms milliseconds (-1: until something comes),
+// and queues every line it completes. At the end of input an unfinished line is queued as it is.
+void ReadInput(int ms) {
+  if (InputEnded) return;
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  return poll(&input, 1, int(ms)) > 0;
-}
-
-// Gives a whole line to the reader; keeps it to be read after the search unless the reader dealt
-// with it. Returns what the line asks of the search.
-LineAction ReadLine(LineReader reader) {
-  size_t first = PendingLine.find_first_not_of(" \t\r\n"), last = PendingLine.find_last_not_of(" \t\r\n");
-  std::string text = first == std::string::npos ? "" : PendingLine.substr(first, last - first + 1);
-  LineAction asked = reader(text);
-  if (asked == LineAction::Keep || asked == LineAction::Abort) ReadAhead.insert(ReadAhead.end(), PendingLine.begin(), PendingLine.end());
-  PendingLine.clear();
-  return asked;
-}
-
-// Reads what standard input holds, without waiting for more, and hands every completed line to
-// the reader. Returns the strongest request of those lines: Abort over MoveNow over Keep. The end
-// of input asks to stop without a move, since it will end the engine.
-LineAction ReadAvailableInput(LineReader reader) {
+  if (poll(&input, 1, ms) <= 0) return;
   char chunk[4096];
   ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+  if (got < 0 && errno == EINTR) return;
   if (got <= 0) {
     InputEnded = true;
-    return LineAction::Abort;
+    if (!Tail.empty()) Lines.push_back(std::exchange(Tail, {}));
+    return;
   }
-  LineAction asked = LineAction::Keep;
   for (ssize_t i = 0; i < got; i++) {
-    PendingLine += chunk[i];
-    if (chunk[i] != '\n') continue;
-    LineAction action = ReadLine(reader);
-    if (action == LineAction::Abort || (action == LineAction::MoveNow && asked != LineAction::Abort)) asked = action;
+    Tail += chunk[i];
+    if (chunk[i] == '\n') Lines.push_back(std::exchange(Tail, {}));
   }
-  return asked;
 }
 
-// The start of an unfinished line is read on by the command loop.
-void KeepPendingLine() {
-  ReadAhead.insert(ReadAhead.end(), PendingLine.begin(), PendingLine.end());
-  PendingLine.clear();
+// True when a line is queued, after waiting for one as long as input lasts.
+bool LineWaiting() {
+  LoopReads = true;
+  while (Lines.empty() && !InputEnded) ReadInput(-1);
+  return !Lines.empty();
+}
+
+int PeekChar() { return LineWaiting() ? static_cast<unsigned char>(Lines.front()[Cursor]) : EOF; }
+
+void SkipChar() {
+  if (++Cursor < Lines.front().size()) return;
+  Lines.pop_front();
+  Cursor = 0;
+}
+
+std::string Trimmed(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t\r\n"), last = line.find_last_not_of(" \t\r\n");
+  return first == std::string::npos ? "" : line.substr(first, last - first + 1);
+}
+
+// Hands every queued line that this search has not judged to the judge, up to the first that
+// stops the search, which is returned (Keep when none did). The line the command loop is reading
+// belongs to the command that started the search and is not judged.
+LineAction JudgeNewLines(LineJudge judge) {
+  if (SearchStopped) return LineAction::Keep;
+  Judged = std::max(Judged, size_t(Cursor > 0 ? 1 : 0));
+  while (Judged < Lines.size()) {
+    LineAction asked = judge(Trimmed(Lines[Judged]));
+    if (asked == LineAction::Drop || asked == LineAction::MoveNow)
+      Lines.erase(Lines.begin() + std::ptrdiff_t(Judged));
+    else
+      Judged++;
+    if (asked == LineAction::MoveNow || asked == LineAction::Abort) {
+      SearchStopped = true;
+      return asked;
+    }
+  }
+  return LineAction::Keep;
+}
+
+// The end of input stops a search without a move, since the engine ends with it.
+bool EndStopsSearch() {
+  if (!LoopReads || !InputEnded || SearchStopped) return false;
+  SearchStopped = true;
+  return true;
 }
 
 }  // namespace
@@ -98,13 +113,12 @@ size_t ReadWord(std::string& word) {
     return std::exchange(ArgumentLength, 0);
   }
   word.clear();
-  int c;
-  do c = ReadChar();
-  while (c != EOF && std::isspace(c));
+  while (PeekChar() != EOF && std::isspace(PeekChar())) SkipChar();
   size_t length = 0;
-  for (; c != EOF && !std::isspace(c); c = ReadChar(), ++length)
+  for (int c = PeekChar(); c != EOF && !std::isspace(c); c = PeekChar(), ++length) {
     if (length < MaxWordLength) word += char(c);
-  UnreadChar(c);
+    SkipChar();
+  }
   return length;
 }
 
@@ -114,37 +128,41 @@ void UnreadWord(const std::string& word, size_t length) {
 }
 
 std::string ReadRestOfLine(size_t maxLength) {
-  std::string text;
-  for (int c = ReadChar(); c != EOF; c = ReadChar()) {
-    if (text.size() < maxLength) text += char(c);
-    if (c == '\n') break;
-  }
+  if (!LineWaiting()) return "";
+  std::string text = Lines.front().substr(Cursor, maxLength);
+  Lines.pop_front();
+  Cursor = 0;
   return text;
 }
 
-void StartReadingAhead() { ReadingAhead = true; }
-
-LineAction AwaitEngine(uint32_t ms, LineReader reader) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  LineAction asked = LineAction::Keep;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    uint32_t slice = uint32_t(std::min<int64_t>(left.count(), ReadingAhead && !InputEnded ? InputPollMs : ms));
-    if (WaitStopped(slice)) break;
-    if (ReadingAhead && !InputEnded && InputWaiting(0)) asked = ReadAvailableInput(reader);
-    if (asked != LineAction::Keep) break;
-  }
-  KeepPendingLine();
-  return asked;
+void StartJudging() {
+  Judged = 0;
+  SearchStopped = false;
 }
 
-LineAction AwaitStopLine(LineReader reader) {
-  LineAction asked = LineAction::Keep;
-  while (asked == LineAction::Keep) {
-    if (InputEnded) return LineAction::Abort;
-    if (InputWaiting(IdleWaitMs)) asked = ReadAvailableInput(reader);
+LineAction AwaitEngine(uint32_t ms, LineJudge judge) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    LineAction asked = JudgeNewLines(judge);
+    if (asked != LineAction::Keep) return asked;
+    if (EndStopsSearch()) return LineAction::Abort;
+    uint32_t slice = NoTimeLimit;
+    if (ms != NoTimeLimit) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return LineAction::Keep;
+      slice = uint32_t(left.count());
+    }
+    bool listening = LoopReads && !SearchStopped && !InputEnded;
+    if (WaitStopped(listening ? std::min<uint32_t>(slice, InputPollMs) : slice)) return LineAction::Keep;
+    if (listening) ReadInput(0);
   }
-  KeepPendingLine();
-  return asked;
+}
+
+LineAction AwaitStopLine(LineJudge judge) {
+  for (;;) {
+    LineAction asked = JudgeNewLines(judge);
+    if (asked != LineAction::Keep) return asked;
+    if (EndStopsSearch()) return LineAction::Abort;
+    ReadInput(-1);
+  }
 }

@@ -1,20 +1,49 @@
-// Reading the interface's words (control/ only).
+// Standard input as one queue of lines, read by both protocols' command loops and by every wait
+// of the main thread for the engine.
+//
+// Whatever the main thread waits for (a move's budget, its extra time, the end of a search, a
+// stop under "infinite"), it reads the input that arrives meanwhile into the queue and hands
+// each whole line to the protocol's judge, which says what the line asks of the search. A line
+// that is kept stays queued, in order, and is judged again by the next search before the command
+// loop runs it; after a line that stops the search, the lines behind it belong to what comes
+// after and are not judged by this search. A line whose line feed has not come yet waits in the
+// queue's tail until it has, so a slow writer never holds up the clock and never loses a line.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 inline constexpr size_t MaxWordLength = 255;
+inline constexpr size_t MaxSetupLength = 1023;  // far beyond any FEN
+inline constexpr uint32_t NoTimeLimit = UINT32_MAX;
 
-// Reads the next whitespace-delimited word, keeping at most MaxWordLength characters; returns the
-// word's full length, 0 at the end of input. The delimiter is left unread, so that "setboard" sees
-// the blank before its text.
+// Reads the next whitespace-delimited word, across lines, keeping at most MaxWordLength
+// characters; returns the word's full length, 0 at the end of input. The delimiter is left
+// unread, so that "setboard" sees the blank before its text.
 size_t ReadWord(std::string& word);
 // Gives back a word just read, to be read next.
 void UnreadWord(const std::string& word, size_t length);
-// The rest of the line with its line feed, as far as there is one; at most maxLength characters
-// kept (the rest is read and dropped). Empty only at the end of input.
-inline constexpr size_t MaxSetupLength = 1023;  // far beyond any FEN
+// The rest of the current line with its line feed, as far as there is one; at most maxLength
+// characters kept (the rest is read and dropped). Empty only at the end of input.
 std::string ReadRestOfLine(size_t maxLength = MaxSetupLength);
-// From now on a wait for the engine reads input too (the command loop owns standard input).
-void StartReadingAhead();
+
+// What a line of input that arrives while the engine searches asks of the search.
+enum class LineAction {
+  Keep,     // nothing now: the line runs as usual after the search
+  Drop,     // nothing: the line has been dealt with already (answered at once)
+  MoveNow,  // stop and play the best move found so far; the line is dropped
+  Abort,    // stop and play no move; the line runs after the search
+};
+// A protocol's judgement of such a line (without its line feed and outer blanks).
+using LineJudge = LineAction (*)(const std::string& line);
+
+// A search starts: every queued line not yet read is judged again.
+void StartJudging();
+// Waits at most ms milliseconds (NoTimeLimit: without limit) for the engine thread to park,
+// judging every line of input meanwhile. Returns MoveNow or Abort when a line (or the end of
+// input, Abort) asked for it; otherwise Keep, when the engine parked or the time ran out.
+LineAction AwaitEngine(uint32_t ms, LineJudge judge);
+// With the engine thread parked, waits for a line that stops the search (MoveNow or Abort, the
+// end of input counting as Abort), judging every line as AwaitEngine does.
+LineAction AwaitStopLine(LineJudge judge);

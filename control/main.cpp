@@ -1,7 +1,9 @@
 // The tovrel command: without arguments the engine, as chess interfaces start it; the words a
 // user types at a shell (--help, --version, bench) do their job and end.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "control/control.h"
 
@@ -40,8 +42,25 @@ void PrintHelp() {
 
 }  // namespace
 
+void StartProcess() {
+  std::signal(SIGINT, SIG_IGN);  // interfaces send it to engines; it must not end the game
+  OpenLog("Tovrel.log");
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  std::fflush(nullptr);
+  CurPly = &PlyStack[0];
+  CurPly->cur = CurPly->moves;
+}
+
+int RunProtocol() {
+  StartProcess();
+  std::string word;
+  ReadWord(word);
+  return word == "uci" ? UciLoop() : CommandLoop(word);
+}
+
 int main(int argc, char** argv) {
-  if (argc == 1) return CommandLoop();
+  if (argc == 1) return RunProtocol();
   if (std::strcmp(argv[1], "bench") == 0) return BenchCommand("tovrel bench", argc - 2, argv + 2);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     PrintHelp();

@@ -1,12 +1,8 @@
 // Thinking output of both protocols, from one walk of the iteration's line and one mate rule.
-// xboard: "DEPTH SCORE TIME NODES PV" after every iteration, the time in centiseconds, a mate in N
-// moves shown as 100000 + N and being mated as -(100000 + N).
-// UCI: "info depth D seldepth S score cp X|mate N nodes N nps N time MS hashfull H pv ...", mate
-// in N moves negative when the side to move is mated.
 #include <algorithm>
 #include <string>
 
-#include "control/control.h"
+#include "control/thinking.h"
 #include "search/search.h"
 
 namespace {
@@ -50,6 +46,9 @@ void PrintUciInfo(uint32_t depth, int score, Move first) {
   uint64_t nodes = uint64_t(NodeCount) + QuiesceNodeCount;
   uint32_t ms = SearchMs();
   uint64_t nps = nodes * 1000 / std::max(ms, 1u);
-  OutputLine("info depth ", depth, " seldepth ", SelectiveDepth(), " score ", scoreText, " nodes ", nodes, " nps ", nps,
+  // A line from the table (or a stalemate's) reaches no node beyond the root: the depth it
+  // stands for is its reach.
+  uint32_t seldepth = std::max(SelectiveDepth(), depth);
+  OutputLine("info depth ", depth, " seldepth ", seldepth, " score ", scoreText, " nodes ", nodes, " nps ", nps,
              " time ", ms, " hashfull ", TableUsePermille(), line.text.empty() ? "" : " pv", line.text);
 }

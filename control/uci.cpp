@@ -1,8 +1,10 @@
-// The UCI mode: the same engine, table, book and time rules as the xboard mode, spoken in UCI.
+// The UCI mode: the same game core, table, book and time rules as the xboard mode, spoken in UCI.
 //
 // The interface sends the whole game with every "position"; a position that extends the one on
-// the board only plays the new moves, so that the history (for repetitions) and the table survive
-// from move to move, and every game move is logged once. The table is taken and cleared when
+// the board only plays the new moves, and one that stops short of it takes moves back, so that
+// the history (for repetitions) and the table survive from move to move, and every game move is
+// logged once. Any other position is a new game, set up as the xboard mode sets one up: cleared
+// table, and the book when the game starts from the initial position. The table is taken when
 // first needed (by "isready", "ucinewgame", "position" or "go"), at the size of the Hash option;
 // a change of Hash, OwnBook or "Clear Hash" gives the next of those commands a new table (with
 // the book) and sets the current position up again on it. The interface judges the game: no
@@ -15,9 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "book/book.h"
-#include "control/control.h"
+#include "control/engine.h"
+#include "control/game.h"
 #include "control/input.h"
+#include "control/thinking.h"
+#include "control/uci.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -25,13 +29,11 @@ namespace {
 
 // A "position" line holds the whole game; the game history bounds it far below this.
 constexpr size_t MaxLineLength = 1 << 16;
-constexpr uint32_t Unlimited = UINT32_MAX;
 // Each Hash size in MB gets the largest table (slots and tags) that fits in it; the default is
 // exactly the xboard mode's table.
 constexpr int DefaultHashMb = 13, MinHashMb = 4, MaxHashMb = 16384;
 static_assert((BytesPerBucket << DefaultBucketBits) == size_t(DefaultHashMb) << 20);
 constexpr int DefaultOverheadMs = 10, MaxOverheadMs = 5000;
-constexpr int64_t MaxIncrementMs = 3600000;  // an hour; keeps the budget's sums far from overflow
 
 // ---- Options ----
 
@@ -123,23 +125,47 @@ std::string StartText = StartFen;
 bool FromStartpos = true;
 std::vector<std::string> PlayedMoves;
 
-// Sets up start and plays the moves; a start and moves that extend the board's game only play
-// the new ones. A refused FEN changes nothing; the moves before an illegal one are played, the
-// rest dropped. Each refusal names the refused word.
+// A new game from start through the one set-up, on a table of the Hash size, with the book when
+// OwnBook is on and the game starts from the initial position; false, with the position as it
+// was, when the FEN is refused.
+bool SetUpGame(const std::string& start, bool fromStartpos) {
+  SetTableBits(BucketBitsFor(HashMb));
+  SetUpResult result = SetBoard(start.c_str(), OwnBook && fromStartpos);
+  if (!result) {
+    OutputLine("info string refused fen ", start, ": the position stays as it was");
+    return false;
+  }
+  if (TTBucketBits != BucketBitsFor(HashMb))
+    OutputLine("info string Hash ", HashMb, " MB refused by the system: the table keeps ", int((BytesPerBucket << TTBucketBits) >> 20), " MB");
+  if (result == SetUpNoBook) {
+    OutputLine("info string no book: Tovrel.book is missing or damaged");
+    LogLine("-M: book not loaded");
+  }
+  StartText = start;
+  FromStartpos = fromStartpos;
+  PlayedMoves.clear();
+  TableReady = true;
+  return true;
+}
+
+// Brings the board to start and moves. A game that extends the board's only plays the new moves
+// and one that stops short of it takes moves back, so that the history (for repetitions) and the
+// table survive from move to move; any other game is set up anew, as is every game after a
+// change that calls for a new table. The moves before an illegal one are played, the rest
+// dropped. Each refusal names the refused word.
 void SetGamePosition(const std::string& start, bool fromStartpos, const std::vector<std::string>& moves) {
   size_t played = PlayedMoves.size();
-  bool extends = start == StartText && moves.size() >= played && std::equal(PlayedMoves.begin(), PlayedMoves.end(), moves.begin());
-  if (!extends) {
-    if (!SetUpPosition(start.c_str())) {
-      OutputLine("info string refused fen ", start, ": the position stays as it was");
-      return;
+  bool sameGame = TableReady && start == StartText;
+  size_t common = std::min(played, moves.size());
+  if (sameGame && std::equal(moves.begin(), moves.begin() + std::ptrdiff_t(common), PlayedMoves.begin())) {
+    if (moves.size() < played) {
+      TakeBackGame(int(played - moves.size()));
+      PlayedMoves.resize(moves.size());
     }
-    StartText = start;
-    FromStartpos = fromStartpos;
-    PlayedMoves.clear();
-    played = 0;
+  } else if (!SetUpGame(start, fromStartpos)) {
+    return;
   }
-  for (size_t i = played; i < moves.size(); i++) {
+  for (size_t i = PlayedMoves.size(); i < moves.size(); i++) {
     if (!PlayGameMove(TextToMove(moves[i].c_str()))) {
       OutputLine("info string refused move ", moves[i], ": the position is the one before it");
       return;
@@ -148,44 +174,19 @@ void SetGamePosition(const std::string& start, bool fromStartpos, const std::vec
   }
 }
 
-// A new game: the table of the Hash size, cleared, with the book when OwnBook is on, and the
-// start position.
-void NewGame() {
-  SetTableBits(BucketBitsFor(HashMb));
-  SetBoard(StartFen, false);
-  if (TTBucketBits != BucketBitsFor(HashMb))
-    OutputLine("info string Hash ", HashMb, " MB refused by the system: the table keeps ", int((BytesPerBucket << TTBucketBits) >> 20), " MB");
-  if (OwnBook && !LoadBook(BookToLoad())) {
-    OutputLine("info string no book: Tovrel.book is missing or damaged");
-    LogLine("-M: book not loaded");
-  }
-  InBookFlag = false;
-  StartText = StartFen;
-  FromStartpos = true;
-  PlayedMoves.clear();
-  TableReady = true;
-}
-
 // Makes the table ready, and with a new one sets the current position up again on it.
 void EnsureTable() {
-  if (TableReady) return;
-  std::string start = StartText;
-  bool fromStartpos = FromStartpos;
-  std::vector<std::string> moves = PlayedMoves;
-  NewGame();
-  SetGamePosition(start, fromStartpos, moves);
+  if (!TableReady) SetGamePosition(std::string(StartText), FromStartpos, std::vector<std::string>(PlayedMoves));
 }
 
 // ---- The search ----
 
-bool Pondering = false;    // "go ponder": "ponderhit" ends the search like "stop"
-bool StopAsked = false;    // a line during this search has stopped it; later ones wait for the end
+bool Pondering = false;  // "go ponder": "ponderhit" ends the search like "stop"
 
 // The UCI mode's judgement of a line that arrives during a search: "isready" is answered at once,
 // "stop" (and "ponderhit" after "go ponder") ends the search with its move, "quit" ends it without
-// one; the rest runs after the search, in order, as does everything after a stopping line.
+// one; the rest runs after the search, in order.
 LineAction ReadUciLine(const std::string& line) {
-  if (StopAsked) return LineAction::Keep;
   std::string word = line.substr(0, line.find_first_of(" \t"));
   if (word == "isready") {
     LogLine("::cmd:: ", line);
@@ -198,34 +199,32 @@ LineAction ReadUciLine(const std::string& line) {
   }
   if (word == "stop" || word == "ponderhit") {
     LogLine("::cmd:: ", line);
-    StopAsked = true;
     return LineAction::MoveNow;
   }
-  if (word == "quit") {
-    StopAsked = true;
-    return LineAction::Abort;
-  }
-  return LineAction::Keep;
+  return word == "quit" ? LineAction::Abort : LineAction::Keep;
 }
 
-// What "go" asks for. Times in milliseconds; a clock may be negative (overdrawn).
-constexpr int64_t NotSent = INT64_MIN;
-struct GoLimits {
-  int64_t clock[2] = {NotSent, NotSent};  // btime, wtime (indexed by side)
-  int64_t increment[2] = {0, 0};
-  int64_t movesToGo = 0, depth = 0, nodes = 0, moveTime = 0;
-  bool infinite = false;
+// What "go" asks for: the limits of the search, and whether the book may answer.
+struct GoCommand {
+  SearchLimits limits;
+  bool bookMayAnswer = true;  // not for a search limited by depth or nodes, nor an endless one
 };
 
-// Reads the words of "go"; refuses what it cannot do with an info string.
-GoLimits ReadGo(const std::vector<std::string>& words) {
-  GoLimits go;
+// Reads the words of "go"; refuses what it cannot do with an info string. The clock is the side
+// to move's, less the Move Overhead; when only the other side's clock is sent, the side to move
+// has an empty one. A zero limit still gives the first iteration.
+GoCommand ReadGo(const std::vector<std::string>& words) {
+  constexpr int64_t NotSent = INT64_MIN;
+  int64_t clock[2] = {NotSent, NotSent}, increment[2] = {0, 0};  // indexed by side: btime, wtime
+  int64_t movesToGo = 0, depth = NotSent, nodes = NotSent, moveTime = NotSent;
+  GoCommand go;
+  SearchLimits& limits = go.limits;
   struct Number {
     const char* name;
     int64_t* value;
-  } numbers[] = {{"wtime", &go.clock[White]}, {"btime", &go.clock[Black]}, {"winc", &go.increment[White]},
-                 {"binc", &go.increment[Black]}, {"movestogo", &go.movesToGo}, {"depth", &go.depth},
-                 {"nodes", &go.nodes}, {"movetime", &go.moveTime}};
+  } numbers[] = {{"wtime", &clock[White]}, {"btime", &clock[Black]}, {"winc", &increment[White]},
+                 {"binc", &increment[Black]}, {"movestogo", &movesToGo}, {"depth", &depth},
+                 {"nodes", &nodes}, {"movetime", &moveTime}};
   for (size_t i = 1; i < words.size(); i++) {
     const std::string& word = words[i];
     const Number* number = std::find_if(std::begin(numbers), std::end(numbers), [&](const Number& n) { return word == n.name; });
@@ -235,9 +234,9 @@ GoLimits ReadGo(const std::vector<std::string>& words) {
       else
         OutputLine("info string go: ", word, " needs a number");
     } else if (word == "infinite") {
-      go.infinite = true;
+      limits.infinite = true;
     } else if (word == "ponder") {
-      Pondering = go.infinite = true;
+      Pondering = limits.infinite = true;
       OutputLine("info string go: ponder is not supported; searching until stop or ponderhit");
     } else if (word == "searchmoves") {
       OutputLine("info string go: searchmoves is not supported; searching every move");
@@ -249,38 +248,28 @@ GoLimits ReadGo(const std::vector<std::string>& words) {
       OutputLine("info string go: unknown word ", word);
     }
   }
+  bool anyClock = clock[White] != NotSent || clock[Black] != NotSent;
+  if (anyClock) limits.clockMs = clock[SideToMove] != NotSent ? std::max<int64_t>(clock[SideToMove] - MoveOverheadMs, 0) : 0;
+  limits.incrementMs = uint32_t(std::clamp<int64_t>(increment[SideToMove], 0, MaxIncrementMs));
+  limits.movesPerControl = MovesPerControlOf(movesToGo);
+  if (moveTime != NotSent) limits.moveTimeMs = std::clamp<int64_t>(moveTime - MoveOverheadMs, 0, MaxMoveMs);
+  limits.untimed = !anyClock && moveTime == NotSent;
+  if (depth != NotSent) limits.depth = uint32_t(std::clamp<int64_t>(depth, 0, DepthLimit));
+  if (nodes != NotSent) limits.nodes = uint64_t(std::max<int64_t>(nodes, 0));
+  limits.rootRepetitionDraws = false;  // the interface judges the game
+  go.bookMayAnswer = !limits.infinite && depth == NotSent && nodes == NotSent;
   return go;
-}
-
-// The budget and extra time of a move under the clock and movetime of "go", by the xboard mode's
-// rules, after the Move Overhead is taken off; Unlimited without either.
-uint32_t MoveBudget(const GoLimits& go, uint32_t& extraMs) {
-  int64_t clock = go.clock[SideToMove];
-  extraMs = 0;
-  if (go.infinite || (clock == NotSent && go.moveTime <= 0)) return Unlimited;
-  ClockMs = 0;
-  FixedMoveMs = 0;
-  if (clock != NotSent) {
-    int centiseconds = int(std::clamp<int64_t>(clock - MoveOverheadMs, 0, INT_MAX) / 10);
-    MovesPerControl = go.movesToGo > 0 ? uint32_t(std::min<int64_t>(go.movesToGo, 100000)) : 40;
-    IncrementMs = uint32_t(std::clamp<int64_t>(go.increment[SideToMove], 0, MaxIncrementMs));
-    ClockMs = ClockMsOf(centiseconds);
-    MoveBudgetMs = BudgetForClock(centiseconds, MovesPerControl, IncrementMs);
-  }
-  if (go.moveTime > 0) FixedMoveMs = uint32_t(std::clamp<int64_t>(go.moveTime - MoveOverheadMs, 1, UINT32_MAX));
-  return GameMoveBudget(extraMs);
 }
 
 // The book's move for the position, announced, when there is one.
 bool AnswerFromBook() {
-  const HashEntry* entry = FindEntry();
-  if (!OwnBook || !FromStartpos || entry == nullptr || !IsBookEntry(*entry)) return false;
+  Move move = BookMove();
+  if (move == 0) return false;
   char text[8];
-  MoveToText(text, entry->move);
+  MoveToText(text, move);
   OutputLine("info string book move ", text);
   OutputLine("bestmove ", text);
   LogLine("-M: move(book): ", text);
-  InBookFlag = true;
   return true;
 }
 
@@ -329,11 +318,10 @@ void SetOption(const std::vector<std::string>& words) {
   option->set(option->type == OptionType::Check ? text == "true" : int(number));
 }
 
-void UciNewGame(const std::vector<std::string>&) { NewGame(); }
+void UciNewGame(const std::vector<std::string>&) { SetUpGame(StartFen, true); }
 
 // "position startpos|fen FEN [moves ...]".
 void Position(const std::vector<std::string>& words) {
-  EnsureTable();
   size_t movesAt = std::find(words.begin(), words.end(), "moves") - words.begin();
   std::string start;
   if (words.size() > 1 && words[1] == "startpos" && movesAt >= 2) {
@@ -350,22 +338,11 @@ void Position(const std::vector<std::string>& words) {
 
 void Go(const std::vector<std::string>& words) {
   EnsureTable();
-  Pondering = StopAsked = false;
-  GoLimits go = ReadGo(words);
-  if (!go.infinite && go.depth <= 0 && go.nodes <= 0 && AnswerFromBook()) return;
-  uint32_t extra;
-  uint32_t budget = MoveBudget(go, extra);
-  SetMaxDepth(go.depth > 0 ? uint32_t(std::min<int64_t>(go.depth, DepthLimit)) : DepthLimit);
-  NodeLimit = go.nodes > 0 ? uint64_t(go.nodes) : NoNodeLimit;
-  LineAction asked = ThinkFor(budget, extra, ReadUciLine);
-  // Under "infinite" the move waits for "stop", also when the search has ended by itself.
-  if (go.infinite && asked == LineAction::Keep) asked = AwaitStopLine(ReadUciLine);
-  if (asked != LineAction::Abort) AnnounceBestMove(RootResult.move);
-  AdvanceMoveNumber();
-  EngineState = Idle;
-  ReleaseEngine();
-  SetMaxDepth(DepthLimit);
-  NodeLimit = NoNodeLimit;
+  Pondering = false;
+  GoCommand go = ReadGo(words);
+  if (go.bookMayAnswer && AnswerFromBook()) return;
+  SearchResult result = SearchMove(go.limits, ReadUciLine);
+  if (result.stoppedBy != LineAction::Abort) AnnounceBestMove(result.move);
 }
 
 // "stop" and "ponderhit" with no search running: nothing to do.
@@ -395,15 +372,13 @@ void RunLine(const std::string& line) {
 }  // namespace
 
 int UciLoop() {
-  std::string firstLine = "uci" + ReadRestOfLine(MaxLineLength);
   ReportIteration = PrintUciInfo;
   ShowThinking = true;
-  RootRepetitionDraws = false;
-  StartEngineThread();
+  CreateEngineThread();
+  InitTables();
   StopEngine();
   EngineState = Idle;
-  StartReadingAhead();
-  RunLine(firstLine);
+  RunLine("uci" + ReadRestOfLine(MaxLineLength));
   while (EngineState != Quitting) {
     std::string line = ReadRestOfLine(MaxLineLength);
     if (line.empty()) {

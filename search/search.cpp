@@ -169,7 +169,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
       PrefetchChild(key, ply->cur[1].move);
     }
     Move move = PlayCurrent(ply);
-    if (++NodeCount + uint64_t(QuiesceNodeCount) >= NodeLimit) StopFlag = 1;
+    if (++NodeCount + uint64_t(QuiesceNodeCount) >= NodeLimit) NodeLimitReached();
     CurPly->needGen = 1;
     score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
     TakeBack(ply, move);

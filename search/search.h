@@ -167,13 +167,17 @@ extern void (*ReportIteration)(uint32_t depth, int score, Move first);
 uint32_t SearchMs();
 // The deepest ply from the root that a node of the current search has reached.
 uint32_t SelectiveDepth();
-// The search stops (as if stopped by StopFlag) once it has counted this many nodes.
+// Once the search has counted this many nodes it ends as when the time is up: at once when an
+// iteration has completed, else after the first one.
 inline constexpr uint64_t NoNodeLimit = UINT64_MAX;
 extern uint64_t NodeLimit;
-// What the search has done so far, for status requests from the other thread: the depth of the
-// iteration under way and the nodes of the iterations completed.
+void NodeLimitReached();
+// What the search has done so far, for the thread that runs the clock and status requests: the
+// depth of the iteration under way, the nodes of the iterations completed, and the depth of the
+// last completed iteration (0 before the first).
 extern std::atomic<uint32_t> ProgressDepth;
 extern std::atomic<uint64_t> ProgressNodes;
+extern std::atomic<uint32_t> CompletedDepth;
 extern uint32_t NodeCount;
 extern uint32_t QuiesceNodeCount;
 extern uint8_t MateFlag;

@@ -19,6 +19,14 @@ constexpr int PvTextSize = 6 * DepthLimit + 1;
 PlyRecord* const RootPly = &PlyStack[1];
 
 std::chrono::steady_clock::time_point SearchStart;
+// The first move of the line the interface saw last.
+Move ShownMove;
+
+void Report(uint32_t depth, int score, Move first) {
+  if (!ShowThinking) return;
+  ReportIteration(depth, score, first);
+  ShownMove = first;
+}
 
 // A book entry lends its move but no score.
 inline int16_t RootScoreOf(const HashEntry& e) { return IsBookEntry(e) ? 0 : int16_t(EntryScore(e)); }
@@ -50,8 +58,12 @@ uint32_t SeedFromTable(int& alpha, int& beta) {
     LowerRepeatingEntryDepth();
   }
   // The search goes on from what the table knows: show that first, so that a return to a
-  // position searched before is not met with silence.
-  if (first > FirstDepth && ShowThinking) ReportIteration(first - 1, s, e->move);
+  // position searched before is not met with silence. Its move counts as a completed iteration:
+  // a search whose time is up plays it rather than wait for the deeper one.
+  if (first > FirstDepth) {
+    Report(first - 1, s, e->move);
+    if (e->move != 0) CompletedDepth = first - 1;
+  }
   return first;
 }
 
@@ -123,6 +135,12 @@ std::atomic<bool> ShowThinking{false};
 void (*ReportIteration)(uint32_t depth, int score, Move first) = nullptr;
 std::atomic<uint32_t> ProgressDepth{0};
 std::atomic<uint64_t> ProgressNodes{0};
+std::atomic<uint32_t> CompletedDepth{0};
+
+void NodeLimitReached() {
+  TimeUpFlag = 1;
+  if (CompletedDepth != 0) StopFlag = 1;
+}
 
 void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, FirstDepth, DepthLimit); }
 
@@ -148,6 +166,8 @@ Move Think() {
   NodeCount = 0;
   QuiesceNodeCount = 0;
   FailLowFlag = 0;
+  CompletedDepth = 0;
+  ShownMove = 0;
   CurPly = RootPly;
   RootPly->checkInfo.kind = 0;
   RootPly->needGen = 1;
@@ -167,6 +187,9 @@ Move Think() {
   LogLine("-FEN:\t", fen);
 
   for (; IterationDepth <= MaxIterationDepth; IterationDepth++) {
+    // 0. Time may have run out before the first iteration, when the table's result stands for
+    //    one; later iterations never start with the time up (step 7).
+    if (TimeUpFlag && CompletedDepth != 0) break;
     int depth = int(IterationDepth);
     ProgressDepth = IterationDepth;
     // 1. Search inside the aspiration window.
@@ -199,11 +222,12 @@ Move Think() {
     // 4. The completed iteration's best pair is the result so far.
     RootResult = *RootPly->best;
     FailLowFlag = 0;
+    CompletedDepth = IterationDepth;
 
     // 5. The log from depth 5 on; the interface at every depth when it asked for thinking output.
     ProgressNodes = uint64_t(NodeCount) + QuiesceNodeCount;
     if (IterationDepth >= FirstLoggedDepth) LogIteration(s);
-    if (ShowThinking) ReportIteration(IterationDepth, s, RootResult.move);
+    Report(IterationDepth, s, RootResult.move);
 
     // 6. A mate within the horizon cannot be improved by searching deeper.
     int best = RootResult.key;
@@ -228,5 +252,10 @@ Move Think() {
   CurPly = PlyStack;
   TakeTableMove();
   SettleMissingMove();
+
+  // End 4. The interface sees the line of the move played, also when it comes from an unfinished
+  //        iteration or the table.
+  if (RootResult.move != 0 && RootResult.move != ShownMove)
+    Report(std::min(IterationDepth, MaxIterationDepth), RootResult.key, RootResult.move);
   return RootResult.move;
 }

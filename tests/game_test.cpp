@@ -12,105 +12,116 @@
 
 namespace {
 
-class TimeBudget : public testing::Test {
- protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    MovesPerControl = 40;
-    IncrementMs = 0;
-    MoveBudgetMs = 0;
-    ClockMs = 0;
-  }
-};
-
-TEST_F(TimeBudget, ClockGivesBudget) {
+TEST(TimeBudget, ClockGivesBudget) {
   struct Case {
     uint32_t moves, incrementMs;
-    int centiseconds;
-    uint32_t budget, clockMs;
+    int64_t clockMs;
+    uint32_t budget;
   } cases[] = {
-      {40, 0, 30000, 7470, 300000},  // one second kept back, the rest over 40 moves
-      {40, 0, 150, 30, 1500},        // below two seconds nothing is kept back
-      {40, 0, 200, 20, 2000},        // the margin starts at two seconds
-      {40, 2000, 30000, 9470, 300000},
-      {40, 0, -500, 0, 0},                       // a negative clock counts as empty
-      {40, 10000, 500, 1666, 5000},              // an increment beyond the clock: a third of the clock
-      {1, 0, 6000, 20000, 60000},                // one move per control: still a third of the clock
-      {40, 0, INT_MAX, 107374150, 4294967290u},  // no overflow on absurd clocks
+      {40, 0, 300000, 7470},  // one second kept back, the rest over 40 moves in whole centiseconds
+      {40, 0, 1500, 30},      // below two seconds nothing is kept back
+      {40, 0, 2000, 20},      // the margin starts at two seconds
+      {40, 2000, 300000, 9470},
+      {40, 0, -5000, 0},                  // a negative clock counts as empty
+      {40, 10000, 5000, 1666},            // an increment beyond the clock: a third of the clock
+      {1, 0, 60000, 20000},               // one move per control: still a third of the clock
+      {40, 0, INT64_MAX, 107374150},      // no overflow on absurd clocks
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(BudgetForClock(c.centiseconds, c.moves, c.incrementMs), c.budget) << c.centiseconds;
-    EXPECT_EQ(ClockMsOf(c.centiseconds), c.clockMs) << c.centiseconds;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(BudgetForClock(ClockMsOf(c.clockMs), c.moves, c.incrementMs), c.budget) << c.clockMs;
 }
 
-TEST_F(TimeBudget, LevelSetsControlAndIncrement) {
+TEST(TimeBudget, ReadersOfTheInterfacesNumbers) {
+  EXPECT_EQ(MovesPerControlOf(0), 40u);
+  EXPECT_EQ(MovesPerControlOf(30), 30u);
+  EXPECT_EQ(MovesPerControlOf(-5), 40u);
+  EXPECT_EQ(MovesPerControlOf(int64_t(1) << 40), 40u);
   struct Case {
-    const char *moves, *increment;
-    uint32_t perControl, incrementMs;
-  } cases[] = {
-      {"0", "0", 40, 0},   {"40", "2", 40, 2000}, {"0", "0.5", 40, 500},
-      {"30", "-3", 30, 0}, {"-5", "x", 40, 0},    {"", "", 40, 0},
-  };
-  for (const Case& c : cases) {
-    SetLevel(c.moves, c.increment);
-    EXPECT_EQ(MovesPerControl, c.perControl) << c.moves;
-    EXPECT_EQ(IncrementMs, c.incrementMs) << c.increment;
-  }
+    const char* seconds;
+    uint32_t ms;
+  } cases[] = {{"0", 0}, {"2", 2000}, {"0.5", 500}, {"-3", 0}, {"x", 0}, {"", 0}, {"1e9", MaxIncrementMs}};
+  for (const Case& c : cases) EXPECT_EQ(MsOfSeconds(c.seconds, MaxIncrementMs), c.ms) << c.seconds;
 }
 
-TEST_F(TimeBudget, FirstMoveOutOfBook) {
+TEST(TimeBudget, FirstMoveOutOfBook) {
   EXPECT_EQ(BudgetOutOfBook(1000, 40, 600000), 3000u);  // tripled
   EXPECT_EQ(BudgetOutOfBook(1000, 20, 600000), 2000u);  // capped at 20 / 10 budgets
   EXPECT_EQ(BudgetOutOfBook(1000, 5, 600000), 500u);
   EXPECT_EQ(BudgetOutOfBook(1500, 40, 6000), 2000u);  // never more than a third of the clock
 }
 
-TEST_F(TimeBudget, FailLowExtraTime) {
+TEST(TimeBudget, FailLowExtraTime) {
   EXPECT_EQ(ExtraTimeMs(2000, 40, 10000000), 0u);  // short budgets get no extra time
   EXPECT_EQ(ExtraTimeMs(2001, 40, 10000000), 40020u);
   EXPECT_EQ(ExtraTimeMs(3000, 40, 10000), 3500u);  // half of what the budget leaves on the clock
   EXPECT_EQ(ExtraTimeMs(3000, 40, 3000), 0u);
 }
 
-TEST_F(TimeBudget, FixedMoveTime) {
-  // "st" takes fractions, as interfaces send them; "level" ends it.
-  SetMoveTime("0.5");
-  EXPECT_EQ(FixedMoveMs, 500u);
-  SetMoveTime("2.5");
-  EXPECT_EQ(FixedMoveMs, 2500u);
-  SetLevel("40", "0");
-  EXPECT_EQ(FixedMoveMs, 0u);
-  EXPECT_EQ(FixedBudget(5000, 0), 5000u);        // no clock known
+TEST(TimeBudget, FixedMoveTime) {
+  EXPECT_EQ(FixedBudget(5000, NoClock), 5000u);  // no clock known
   EXPECT_EQ(FixedBudget(5000, 60000), 5000u);
-  EXPECT_EQ(FixedBudget(5000, 9000), 3000u);     // never more than a third of the clock
+  EXPECT_EQ(FixedBudget(5000, 9000), 3000u);  // never more than a third of the clock
+  EXPECT_EQ(FixedBudget(5000, 0), 0u);        // an empty clock: the first iteration only
+}
+
+// The whole rule from the limits both protocols fill.
+TEST(TimeBudget, MoveTimeFromLimits) {
+  SearchLimits clock;
+  clock.clockMs = 300000;
+  SearchLimits fixed = clock;
+  fixed.moveTimeMs = 5000;
+  SearchLimits fixedNoClock;
+  fixedNoClock.moveTimeMs = 5000;
+  SearchLimits untimed;
+  untimed.untimed = true;
+  SearchLimits infinite = clock;
+  infinite.infinite = true;
+  SearchLimits noClock;  // xboard before its first "time": no time at all
+  struct Case {
+    const SearchLimits& limits;
+    bool outOfBook;
+    MoveTime time;
+  } cases[] = {
+      {clock, false, {true, 7470, 0}},          // budget above 2 s: extra time up to the cap
+      {clock, true, {true, 22410, 0}},          // tripled out of the book
+      {fixed, true, {true, 5000, 0}},           // a fixed time overrides, with no extra time
+      {fixedNoClock, false, {true, 5000, 0}},
+      {untimed, false, {false, 0, 0}},
+      {infinite, false, {false, 0, 0}},
+      {noClock, false, {true, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    MoveTime time = MoveTimeFor(c.limits, c.outOfBook);
+    EXPECT_EQ(time.limited, c.time.limited);
+    EXPECT_EQ(time.budgetMs, c.time.budgetMs);
+    if (&c.limits == &clock && !c.outOfBook) EXPECT_EQ(time.extraMs, ExtraTimeMs(7470, 40, 300000));
+  }
 }
 
 // Plays `moves` engine moves under a control, each taking the longest the engine may think:
 // the budget (tripled on the first move out of the book), the fail-low extra time whenever it
-// is granted, and a fixed overhead for the interface and for stopping the search. Returns the
-// least time left on the clock after any move.
+// is granted, and a fixed overhead for the interface, the first iteration and stopping the
+// search. Returns the least time left on the clock after any move.
 int64_t LeastClockLeft(uint32_t perControl, uint32_t baseMs, double incrementS, int moves) {
   const int64_t overheadMs = 20;
-  std::string movesText = std::to_string(perControl);
   std::string incrementText = std::to_string(incrementS);
-  SetLevel(movesText.c_str(), incrementText.c_str());
+  SearchLimits limits;
+  limits.movesPerControl = MovesPerControlOf(perControl);
+  limits.incrementMs = MsOfSeconds(incrementText.c_str(), MaxIncrementMs);
   int64_t clock = baseMs, least = clock;
   for (int move = 1; move <= moves; move++) {
-    uint32_t clockMs = ClockMsOf(int(clock / 10));
-    uint32_t budget = BudgetForClock(int(clock / 10), MovesPerControl, IncrementMs);
-    if (move == 8) budget = BudgetOutOfBook(budget, MovesPerControl, clockMs);
-    int64_t spent = std::max<int64_t>(budget, 10) + ExtraTimeMs(budget, MovesPerControl, clockMs) + overheadMs;
+    limits.clockMs = clock / 10 * 10;  // the clock of "time" counts centiseconds
+    MoveTime time = MoveTimeFor(limits, move == 8);
+    int64_t spent = time.budgetMs + time.extraMs + overheadMs;
     clock -= spent;
     least = std::min(least, clock);
-    clock += IncrementMs;
+    clock += limits.incrementMs;
     if (perControl != 0 && move % perControl == 0) clock += baseMs;
   }
   return least;
 }
 
-TEST_F(TimeBudget, NoLossOnTime) {
+TEST(TimeBudget, NoLossOnTime) {
   struct Case {
     uint32_t perControl, baseMs;
     double incrementS;
@@ -194,11 +205,9 @@ TEST_F(GameMoves, RefusesNoMoveAndTooLongGames) {
   EXPECT_TRUE(PlayGameMove(TextToMove("h1h2")));
 }
 
-// The whole hand-over in this process: the engine thread parks, searches a mate in one under the
-// budget, parks again for Waiting, and ends at quit.
+// The whole hand-over in this process: the engine thread parks, searches a mate in one (with no
+// clock known, its first iteration), parks again for Waiting, and ends at quit.
 TEST_F(GameMoves, EngineMoveThroughTheEngineThread) {
-  ClockMs = 60000;
-  MoveBudgetMs = 200;
   CreateEngineThread();
   StopEngine();
   EXPECT_EQ(EngineState, Idle);
@@ -233,14 +242,12 @@ TEST_F(GameMoves, MateClaimsFollowTheBoard) {
       {"r5k1/8/8/8/8/8/5PPP/6K1 b - -", MateScore - 3, "a8a1", "0-1 {Tovrel mates 1}\n"},
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", MateScore - 1, "a1a7", ""},
   };
-  ClockMs = 60000;
   CreateEngineThread();
   StopEngine();
   for (const Case& c : cases) {
     ASSERT_TRUE(SetBoard(c.fen, false));
     Move move = TextToMove(c.move);
     StoreTT(MaxSearchPlies / 2, Exact, c.storedScore, move);  // deep enough to settle every iteration
-    MoveBudgetMs = 200;
     testing::internal::CaptureStdout();
     EngineMove();
     std::string output = testing::internal::GetCapturedStdout();

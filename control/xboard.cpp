@@ -1,19 +1,23 @@
-// Start-up and the command loop: reads the interface's words, keeps the clock, plays the
-// opponent's moves, starts the engine's, and runs the analysis mode.
+// The xboard mode: the handshake, the command loop with its words, the clock the interface sends,
+// the engine's moves with their announcements and result claims, and the analysis mode.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "control/control.h"
-#include "control/input.h"
+#include "control/engine.h"
+#include "control/game.h"
+#include "control/thinking.h"
+#include "control/xboard.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
 namespace {
+
+// The game's limits: the time control of "level", the clock of "time", "st" and "sd". Each
+// search of the engine's move takes a copy.
+SearchLimits GameLimits;
 
 bool PostFlag = false;   // "post": thinking output for game searches
 bool Analysing = false;  // between "analyze" and "exit"
@@ -41,13 +45,95 @@ bool ReadNumber(std::string& word) {
   return false;
 }
 
+// ---- The engine's move ----
+
+// Plays the engine's move and tells the interface; text receives the move's notation.
+bool PlayAndAnnounce(Move move, char* text) {
+  if (!PlayGameMove(move)) {
+    LogLine("-M: game too long, no move played");
+    return false;
+  }
+  MoveToText(text, move);
+  OutputLine("move ", text);
+  return true;
+}
+
+bool PlayBookMove() {
+  bool wasInBook = InBookFlag;
+  Move move = BookMove();
+  if (move == 0) return false;
+  char text[8];
+  if (!PlayAndAnnounce(move, text)) {
+    InBookFlag = wasInBook;
+    return false;
+  }
+  LogLine("-M: move(book): ", text);
+  EngineState = Waiting;
+  return true;
+}
+
+// Plays the search's move and claims a draw when due; true when a move was played.
+bool PlaySearchedMove(Move move, int score) {
+  if (move == 0) {
+    if (score == 0) {
+      OutputLine("1/2-1/2 {Draw: repetition or statemate}");
+      LogLine("-M: 1/2-1/2 {Draw: repetition or statemate} (case 1)");
+    }
+    return false;
+  }
+  char text[8];
+  if (!PlayAndAnnounce(move, text)) return false;
+  LogLine("move ", text);
+  if (IsDraw(2)) {
+    OutputLine("1/2-1/2 {Draw: repetition or statemate}");
+    LogLine("-M: 1/2-1/2 {Draw: repetition} (case 4)");
+  }
+  return true;
+}
+
+// The engine claims the game when it is mated now or when its move has mated. A move that mates
+// is seen on the board: its score may come from an earlier search's table entry, which counts the
+// plies from that search's root. Without a move the engine is mated now when the search found a
+// mate against it, whatever the ply count of the score.
+void ClaimMate(uint32_t engineSide, const SearchResult& result, bool played) {
+  if (result.mate) LogLine("-M: mate? ", result.score);
+  if (result.move == 0 && result.mate && result.score < 0) {
+    const char* text = engineSide == Black ? "1-0 {White mates 0}" : "0-1 {Black mates 0}";
+    OutputLine(text);
+    LogLine("-M: ", text, "\n");
+  } else if (played && InCheck() && !HasLegalMove()) {
+    const char* text = engineSide == White ? "1-0 {Tovrel mates 1}" : "0-1 {Tovrel mates 1}";
+    OutputLine(text);
+    LogLine("-M: ", text, result.score);
+  }
+}
+
+// ---- Analysis: the engine thread searches the game position without limit until stopped ----
+
+void StartAnalysis() {
+  AnalysisStart = std::chrono::steady_clock::now();
+  SearchLimits limits;
+  limits.infinite = true;
+  limits.depth = GameLimits.depth;
+  limits.rootRepetitionDraws = false;  // the analyst wants the root's moves searched
+  StartSearch(limits, false);
+}
+
+void EndAnalysis() {
+  if (!Analysing) return;
+  StopSearch();
+  Analysing = false;
+  ShowThinking = PostFlag;
+}
+
+// ---- Commands ----
+
 // "time T" and the "otim O" that follows it; a word other than otim after T is kept as the next
-// command, so that a move is never swallowed.
+// command, so that a move is never swallowed. T is in centiseconds.
 void Time(const std::string&) {
   std::string word;
   if (!ReadNumber(word)) return;
-  ClockMs = ClockMsOf(NumberOf(word));
-  MoveBudgetMs = BudgetForClock(NumberOf(word), MovesPerControl, IncrementMs);
+  GameLimits.clockMs = ClockMsOf(int64_t(NumberOf(word)) * 10);
   size_t length = ReadWord(word);
   if (StartsWith(word, "otim"))
     ReadNumber(word);
@@ -55,8 +141,9 @@ void Time(const std::string&) {
     UnreadWord(word, length);
 }
 
-// "level M B I": moves per control, base time (unused: "time" carries the clock), increment.
-// Reading stops at the first word that is not a number; what is missing counts as 0.
+// "level M B I": moves per control, base time (unused: "time" carries the clock), increment in
+// seconds, fractions allowed. Reading stops at the first word that is not a number; what is
+// missing counts as 0. It ends a fixed time per move.
 void Level(const std::string&) {
   std::string words[3];
   for (std::string& word : words)
@@ -64,49 +151,23 @@ void Level(const std::string&) {
       word.clear();
       break;
     }
-  SetLevel(words[0].c_str(), words[2].c_str());
+  GameLimits.movesPerControl = MovesPerControlOf(std::strtol(words[0].c_str(), nullptr, 10));
+  GameLimits.incrementMs = MsOfSeconds(words[2].c_str(), MaxIncrementMs);
+  GameLimits.moveTimeMs = NoClock;
 }
-
-// ---- Analysis: the engine thread searches the game position without limit until stopped ----
-
-// Analysis shows its thinking and searches a root that repeats the game as any other.
-void UpdateSearchSettings() {
-  ShowThinking = PostFlag || Analysing;
-  RootRepetitionDraws = !Analysing;
-}
-
-void StartAnalysis() {
-  AnalysisStart = std::chrono::steady_clock::now();
-  EngineState = Thinking;
-  StartEngine();
-}
-
-// Stops the analysis search and parks the engine thread for Idle.
-void StopAnalysis() {
-  StopEngine();
-  ReleaseEngine();
-}
-
-void EndAnalysis() {
-  if (!Analysing) return;
-  StopAnalysis();
-  Analysing = false;
-  UpdateSearchSettings();
-}
-
-// ---- Commands ----
 
 void Go(const std::string&) {
   StopEngine();
   EngineMove();
 }
 
+// "new" and "result": a new game, with the depth and move time of "sd" and "st" forgotten.
 void New(const std::string&) {
   StopEngine();
-  SetBoard(StartFen, true);
+  if (SetBoard(StartFen, true) == SetUpNoBook) ReportMissingBook();
   EngineState = Waiting;
-  SetMaxDepth(DepthLimit);
-  SetMoveTime("0");
+  GameLimits.depth = DepthLimit;
+  GameLimits.moveTimeMs = NoClock;
 }
 
 void Force(const std::string&) { StopEngine(); }
@@ -115,7 +176,9 @@ void Setboard(const std::string&) {
   StopEngine();
   std::string text = ReadRestOfLine();
   LogLine("setboard ", text);
-  if (!SetBoard(text.c_str(), true)) LogLine("-M: tellusererror Illegal position");
+  SetUpResult result = SetBoard(text.c_str(), true);
+  if (result == SetUpRefused) LogLine("-M: tellusererror Illegal position");
+  if (result == SetUpNoBook) ReportMissingBook();
 }
 
 void Quit(const std::string&) {
@@ -144,14 +207,15 @@ void OpponentMove(const std::string& text) {
   }
 }
 
+// "post" and "nopost" change only what the searching thread shows, never how it searches.
 void Post(const std::string&) {
   PostFlag = true;
-  UpdateSearchSettings();
+  ShowThinking = true;
 }
 
 void NoPost(const std::string&) {
   PostFlag = false;
-  UpdateSearchSettings();
+  ShowThinking = Analysing;
 }
 
 // "undo" takes back one ply, "remove" two; the engine keeps its state (force mode, or waiting for
@@ -172,19 +236,22 @@ void Ping(const std::string&) {
 // "sd N": no iteration deeper than N, until "new"; a negative N is refused.
 void Depth(const std::string&) {
   std::string number;
-  if (ReadNumber(number) && NumberOf(number) >= 0) SetMaxDepth(uint32_t(NumberOf(number)));
+  if (ReadNumber(number) && NumberOf(number) >= 0) GameLimits.depth = uint32_t(NumberOf(number));
 }
 
-// "st N": N seconds (fractions allowed) for every move, until "new" or "level".
+// "st N": N seconds (fractions allowed) for every move, until "new" or "level"; 0 lets the clock
+// decide again.
 void MoveTime(const std::string&) {
   std::string number;
-  if (ReadNumber(number)) SetMoveTime(number.c_str());
+  if (!ReadNumber(number)) return;
+  uint32_t ms = MsOfSeconds(number.c_str(), MaxMoveMs);
+  GameLimits.moveTimeMs = ms != 0 ? int64_t(ms) : NoClock;
 }
 
 void Analyze(const std::string&) {
   StopEngine();
   Analysing = true;
-  UpdateSearchSettings();
+  ShowThinking = true;
   StartAnalysis();
 }
 
@@ -210,8 +277,8 @@ struct Command {
   const char* word;
   void (*run)(const std::string& word);
   DuringAnalysis analysis;
-  bool exact;         // the whole word must match; otherwise a word that begins with it counts
-  bool abortsMove;    // sent while the engine thinks about its move, it stops the search at once
+  bool exact;       // the whole word must match; otherwise a word that begins with it counts
+  bool abortsMove;  // sent while the engine thinks about its move, it stops the search at once
 };
 // Matched in this order. The commands of the original set match on their own length only, so a
 // longer word counts too; the later ones match whole words only. The commands that abort a move
@@ -259,13 +326,13 @@ void RunWord(const std::string& word, size_t length) {
   if (command == nullptr) return;
   if (!Analysing || command->analysis == DuringAnalysis::Runs) return command->run(word);
   if (command->analysis == DuringAnalysis::Ignored) return;
-  StopAnalysis();
+  StopSearch();
   command->run(word);
   StartAnalysis();
 }
 
-}  // namespace
-
+// The judgement of a line of input during a search of the engine's move: "?" asks for the move
+// now; the commands marked to abort stop it without a move; everything else waits for the move.
 LineAction ReadXboardLine(const std::string& line) {
   if (line == "?") {
     LogLine("::cmd:: ?");
@@ -275,20 +342,23 @@ LineAction ReadXboardLine(const std::string& line) {
   return command != nullptr && command->abortsMove ? LineAction::Abort : LineAction::Keep;
 }
 
-void StartProcess() {
-  std::signal(SIGINT, SIG_IGN);  // interfaces send it to engines; it must not end the game
-  InBookFlag = false;
-  EngineState = Waiting;
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::setvbuf(stdin, nullptr, _IONBF, 0);
-  std::fflush(nullptr);
+}  // namespace
+
+void ReportMissingBook() {
+  OutputLine("tellusererror BOOK ERROR!");
+  LogLine("-\ttellusererror BOOK ERROR!\n");
 }
 
-void StartEngineThread() {
-  CurPly = &PlyStack[0];
-  CurPly->cur = CurPly->moves;
-  CreateEngineThread();
-  InitTables();
+void EngineMove() {
+  if (PlayBookMove()) return;
+  uint32_t engineSide = SideToMove;
+  SearchResult result = SearchMove(GameLimits, ReadXboardLine);
+  // A command that ends the game or the engine's part in it drops the move.
+  if (result.stoppedBy != LineAction::Abort) {
+    bool played = PlaySearchedMove(result.move, result.score);
+    ClaimMate(engineSide, result, played);
+  }
+  EngineState = Waiting;
 }
 
 bool Initialise(const std::string& firstWord) {
@@ -297,7 +367,8 @@ bool Initialise(const std::string& firstWord) {
   OutputLine("feature done=0");
   OutputLine("feature setboard=1");
   ReportIteration = PrintXboardThinking;
-  StartEngineThread();
+  CreateEngineThread();
+  InitTables();
   ClearTT();
   // A playable position before the interface sends one, so that an early move or "go" is safe.
   SetBoard(StartFen, false);
@@ -305,15 +376,11 @@ bool Initialise(const std::string& firstWord) {
   return true;
 }
 
-int CommandLoop() {
-  StartProcess();
-  std::string word;
-  ReadWord(word);
-  if (word == "uci") return UciLoop();
-  if (!Initialise(word)) return 0;
+int CommandLoop(const std::string& firstWord) {
+  if (!Initialise(firstWord)) return 0;
   StopEngine();
   EngineState = Idle;
-  StartReadingAhead();
+  std::string word;
   while (EngineState != Quitting) {
     size_t length = ReadWord(word);
     if (length == 0) {

@@ -1,0 +1,46 @@
+// The engine thread: its states, the signals that hand control between it and the main thread,
+// and the life of one search (start, wait, stop), which both protocols share.
+//
+// The engine thread searches while EngineState is Thinking and parks otherwise. Ownership of the
+// position, ply stack, table and result passes to it while it thinks and back when it parks
+// (StoppedSignal set). Idle and Waiting both park it; they differ only for the xboard mode, where
+// Idle is force mode and Waiting makes the engine answer the opponent's move.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "control/input.h"
+#include "control/limits.h"
+
+enum EngineStates : uint32_t { Idle = 0, Thinking = 1, Waiting = 3, Quitting = 4 };
+extern std::atomic<uint32_t> EngineState;
+
+// Switches to Idle, ends any search at its next poll and waits until the engine thread has parked.
+void StopEngine();
+// Starts the engine thread on EngineState and waits for its acknowledgement.
+void StartEngine();
+// Releases the engine thread from its park inside the think handler and waits until it has
+// parked for the current state, so that a command read next never finds it between the two.
+void ReleaseEngine();
+// Creates the signals and starts the engine thread; JoinEngineThread waits for it to end, and
+// EndEngineThread stops any search, has the thread end and waits for it (state Quitting).
+void CreateEngineThread();
+void JoinEngineThread();
+void EndEngineThread();
+// Waits for the engine thread to park, at most ms milliseconds; true when it parked.
+bool WaitStopped(uint32_t ms);
+
+// ---- One search ----
+
+// Starts the search of the game position under the limits; with timeUp the search ends after
+// its first iteration. Every queued line of input is judged again by this search.
+void StartSearch(const SearchLimits& limits, bool timeUp);
+// Waits for the search as its limits and time say, judging every line of input meanwhile: the
+// budget, then, once it is spent, the rest of an iteration failing low (extra time) or of the
+// first iteration, then under "infinite" a line that stops it. A line that asks to stop ends the
+// search at once. On return the engine thread is parked inside the think handler, so the result
+// can be read; returns what stopped the search early (MoveNow, Abort), or Keep.
+LineAction AwaitSearch(const SearchLimits& limits, const MoveTime& time, LineJudge judge);
+// Stops a search that runs without a wait (analysis) and parks the engine thread for Idle.
+void StopSearch();

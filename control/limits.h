@@ -1,0 +1,66 @@
+// The limits of one search, as both protocols fill them, and the time a move may take.
+//
+// xboard keeps its limits for the game ("level", "time", "st", "sd") and hands a copy to each
+// search; UCI fills fresh limits from every "go". Nothing else knows about clocks: the budget of
+// a move comes from MoveTimeFor alone, in milliseconds.
+//
+// The budget spreads the clock over a whole control, less a second of margin, in whole
+// centiseconds as the xboard clock counts. Two caps keep the engine from losing on time where
+// that rule fails: with an increment larger than a share of the clock the rule exceeds the clock
+// itself, and the fail-low extra time is meant as half of what is left. A budget of 0 still lets
+// the first iteration finish: a move is never played unsearched.
+#pragma once
+
+#include <cstdint>
+
+#include "search/search.h"
+
+inline constexpr int64_t NoClock = -1;
+inline constexpr uint32_t DefaultMovesPerControl = 40;
+inline constexpr uint32_t MaxMovesPerControl = 100000;
+inline constexpr uint32_t MaxIncrementMs = 3600000;  // an hour; keeps the sums far from overflow
+inline constexpr uint32_t MaxMoveMs = 86400000;      // a day a move at most
+inline constexpr uint32_t MaxClockMs = UINT32_MAX / 10 * 10;
+
+struct SearchLimits {
+  int64_t clockMs = NoClock;      // the side to move's clock; NoClock when none is known
+  uint32_t incrementMs = 0;       // added to the clock after every move
+  uint32_t movesPerControl = DefaultMovesPerControl;  // moves the clock must last
+  int64_t moveTimeMs = NoClock;   // a fixed time for this move (st, movetime), NoClock for none
+  bool untimed = false;           // no time limit: the search ends by depth, nodes or a stop
+  bool infinite = false;          // the result waits for a stop even when the search is done
+  uint32_t depth = DepthLimit;    // the deepest iteration
+  uint64_t nodes = NoNodeLimit;   // the search ends after the iteration that passes this count
+  bool rootRepetitionDraws = true;  // a root that repeats the game scores as the game's draw
+};
+
+// The time of one move: wait budgetMs, and extraMs more while an iteration is failing low.
+struct MoveTime {
+  bool limited;
+  uint32_t budgetMs;
+  uint32_t extraMs;
+};
+// The time of the next move under the limits; the first searched move after the book gets more.
+MoveTime MoveTimeFor(const SearchLimits& limits, bool firstOutOfBook);
+
+// The rules MoveTimeFor combines, each on its own inputs (clockMs: the side's clock, ms).
+// The budget for a clock: the clock less a margin, spread evenly over a control, plus the
+// increment; at most a third of the clock.
+uint32_t BudgetForClock(uint32_t clockMs, uint32_t movesPerControl, uint32_t incrementMs);
+// The first searched move after the book: three budgets, at most movesPerControl / 10 of them,
+// at most a third of the clock.
+uint32_t BudgetOutOfBook(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs);
+// A fixed time per move, at most a third of the clock when one is known.
+uint32_t FixedBudget(uint32_t fixedMs, int64_t clockMs);
+// Extra time for an iteration failing low when the budget ran out: none for budgets of 2 s or
+// less, else movesPerControl budgets halved, at most half of what the budget leaves of the clock.
+uint32_t ExtraTimeMs(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs);
+
+// Readers of the interfaces' numbers into the limits.
+// A clock in milliseconds, negative counting as empty.
+uint32_t ClockMsOf(int64_t ms);
+// Seconds as the interface writes them ("2", "0.5") in milliseconds, 0 when not positive, at
+// most limitMs.
+uint32_t MsOfSeconds(const char* seconds, uint32_t limitMs);
+// Moves per control as "level" and "movestogo" give them; 0 or nonsense means the default.
+uint32_t MovesPerControlOf(int64_t moves);
