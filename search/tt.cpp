@@ -206,15 +206,17 @@ void PvText(char* buffer, int n) {
 }
 
 // Draw by material, by the fifty-move rule, or by `count` earlier occurrences of the position
-// within the current run of reversible moves. The side to move is not in the key, so only
-// positions an even number of plies back can be the same.
+// within the current run of reversible moves, as far back as the history reaches: a run that
+// began before the set-up is scanned from the first record on. The side to move is not in the
+// key, so only positions an even number of plies back can be the same.
 bool IsDraw(int count) {
   if (TooLittleMaterial()) return true;
   int reversible = HistoryPtr->IrreversibleCount;
   if (reversible < MinRepeatCount) return false;
   if (reversible > FiftyMoveLimit) return true;
+  int reach = std::min(reversible, int(HistoryPtr - GameHistory));
   int found = 0;
-  for (int k = NearestRepeat; k <= reversible; k += 2)
+  for (int k = NearestRepeat; k <= reach; k += 2)
     if (HistoryPtr[-k].key == HistoryPtr->key && ++found == count) return true;
   return false;
 }

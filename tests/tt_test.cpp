@@ -244,6 +244,45 @@ TEST_F(DrawTest, RepetitionNeedsEnoughReversibleMovesAndOccurrences) {
   EXPECT_TRUE(IsDraw(2));
 }
 
+// A clock from the set-up counts moves the history does not hold: the repetition scan reaches
+// back to the first record and no further (the sanitizer build sees any read before it).
+TEST_F(DrawTest, RepetitionScanStopsAtTheSetUp) {
+  ASSERT_TRUE(SetBoard("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 90 46", false));
+  PlayShuffle(0, 2);
+  EXPECT_FALSE(IsDraw(1));
+  EXPECT_FALSE(RepeatsAfter(ShuffleMove(2), 1));
+  EXPECT_FALSE(RepeatsAfter(ShuffleMove(2), 2));
+  PlayShuffle(2, 1);
+  EXPECT_TRUE(RepeatsAfter(ShuffleMove(3), 1));  // the set-up position again
+  PlayShuffle(3, 1);
+  EXPECT_TRUE(IsDraw(1));
+  EXPECT_FALSE(IsDraw(2));
+  PlayShuffle(4, 5);  // the position after the first move, twice before
+  EXPECT_EQ(HistoryPtr->IrreversibleCount, 99);
+  EXPECT_TRUE(IsDraw(2));
+}
+
+// The fifty-move rule on the clock of the set-up; an absurd clock is drawn and stays drawn.
+TEST_F(DrawTest, FiftyMovesFromTheClock) {
+  struct Case {
+    const char* clock;
+    bool drawn, drawnAfterAMove;
+  } cases[] = {
+      {"99", false, false},
+      {"100", false, true},
+      {"101", true, true},
+      {"65535", true, true},
+      {"99999999999999999999", true, true},
+  };
+  for (const Case& c : cases) {
+    std::string fen = std::string("8/8/8/4k3/8/8/4K3/4R3 w - - ") + c.clock + " 150";
+    ASSERT_TRUE(SetBoard(fen.c_str(), false));
+    EXPECT_EQ(IsDraw(2), c.drawn) << fen;
+    MakeMove(MakeMoveWord(SqE1, SqA1, Quiet));
+    EXPECT_EQ(IsDraw(2), c.drawnAfterAMove) << fen;
+  }
+}
+
 TEST_F(DrawTest, MaterialDraws) {
   struct Case {
     const char* fen;
