@@ -111,13 +111,17 @@ void ClearTT() {
 
 void SetTableBits(int bits) { WantedBits = std::clamp(bits, MinBucketBits, MaxBucketBits); }
 
-// The first 500 buckets of each half: 2000 slots, enough for a figure in permille.
+// The first 500 buckets of each half: 2000 slots, enough for a figure in permille. A slot counts
+// when it holds a position and the current search wrote it: its age is the current one, which is
+// never 0, so book entries and cleared slots never count.
 int TableUsePermille() {
   constexpr int Sampled = 500;
+  uint32_t age = MoveNumber & AgeMask;
   int used = 0;
   for (int side = 0; side < 2; side++)
     for (int bucket = 0; bucket < Sampled; bucket++)
-      for (const HashEntry& slot : TransTable[side][bucket]) used += slot.keyHigh != 0 || slot.check != 0;
+      for (const HashEntry& slot : TransTable[side][bucket])
+        used += slot.age == age && (slot.keyHigh != 0 || slot.check != 0);
   return used / 2;
 }
 

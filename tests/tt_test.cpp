@@ -228,6 +228,26 @@ TEST_F(TransTableTest, PrincipalVariationFollowsSlotZero) {
   EXPECT_STREQ(text, "# ");
 }
 
+// The sampled use counts the current search's entries only: not those of earlier searches,
+// not book entries. Each store goes to its own bucket among the sampled first 500.
+TEST_F(TransTableTest, TableUseCountsTheCurrentSearchOnly) {
+  auto storeAt = [](int bucket, int depth) {
+    HashKey = (uint64_t(1000 + bucket) << 32) | uint32_t(bucket);
+    StoreTT(depth, Exact, 0, E2E4);
+  };
+  for (int bucket = 0; bucket < 200; bucket++) storeAt(bucket, 2);
+  EXPECT_EQ(TableUsePermille(), 100);  // 200 of 2000 slots
+  AdvanceMoveNumber();
+  EXPECT_EQ(TableUsePermille(), 0);
+  for (int bucket = 0; bucket < 50; bucket++) storeAt(bucket, 3);  // the same positions again
+  for (int bucket = 200; bucket < 300; bucket++) storeAt(bucket, 2);
+  for (int bucket = 300; bucket < 320; bucket++) {
+    HashKey = (uint64_t(1000 + bucket) << 32) | uint32_t(bucket);
+    StoreBookEntry(E2E4);
+  }
+  EXPECT_EQ(TableUsePermille(), 75);  // 150 of 2000 slots
+}
+
 using DrawTest = TransTableTest;
 
 TEST_F(DrawTest, RepetitionNeedsEnoughReversibleMovesAndOccurrences) {
