@@ -203,6 +203,9 @@ extern uint32_t SideToMove;  // 1 White, 0 Black; changed by MakeMove/UnmakeMove
 extern uint32_t GameSide;    // the side to move in the game, toggled by every game move
 
 // Game history: one record per position since the last set-up, the current one at HistoryPtr.
+// The first record's counter is the set-up's halfmove clock, which counts moves played before
+// the set-up: the counter may exceed the records behind the current one, so a reader that walks
+// back through the history stops at GameHistory.
 struct HistoryRecord {
   uint64_t key;
   Move move;                   // the move made from this position
@@ -410,10 +413,12 @@ void PositionText(char* buffer);
 // The standard starting position, as "new" sets it up.
 inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
-// Sets up the position of a FEN text (placement, side, castling, en passant) as the start of a new
-// game: history and game snapshot start afresh. Refuses (false, previous position kept) malformed
-// text and positions the engine cannot play: a side without exactly one king, a pawn on the first
-// or last rank, more pieces than promotions can give, or the side not to move in check.
+// Sets up the position of a FEN text (placement, side, castling, en passant, halfmove clock) as the
+// start of a new game: history and game snapshot start afresh, the fifty-move counter at the clock
+// (0 when the field is missing or not a number; the move number is not read). Refuses (false,
+// previous position kept) malformed text and positions the engine cannot play: a side without
+// exactly one king, a pawn on the first or last rank, more pieces than promotions can give, or the
+// side not to move in check.
 bool SetUpPosition(const char* text);
 
 // Plays a pseudo-legal move of the side to move; the caller has saved the snapshot into CurPly.
@@ -425,9 +430,9 @@ void MakeGameMove(Move move);
 // Sets the side to move of the game ("white", "black"); the en-passant square counts only while
 // the side that may capture on it is to move. Takebacks play the switch again.
 void SwitchSideToMove(uint32_t side);
-// Starts a new game from the position just set up: history, game snapshot, and the start that
-// takebacks play the game again from.
-void StartGame();
+// Starts a new game from the position just set up: history (its first record's fifty-move counter
+// at reversibleMoves), game snapshot, and the start that takebacks play the game again from.
+void StartGame(uint16_t reversibleMoves);
 // Game moves since the last set-up.
 inline int GamePly() { return int(HistoryPtr - GameHistory); }
 // Takes back the last `plies` game moves by playing the game again from its set-up, so position,

@@ -56,9 +56,9 @@ void SwitchSideToMove(uint32_t side) {
   SideSetAt[GamePly()] = uint8_t(side);
 }
 
-void StartGame() {
+void StartGame(uint16_t reversibleMoves) {
   while (HistoryPtr > GameHistory) *HistoryPtr-- = HistoryRecord{};
-  *HistoryPtr = HistoryRecord{HashKey, 0, 0};
+  *HistoryPtr = HistoryRecord{HashKey, 0, reversibleMoves};
   GameSide = SideToMove;
   TakeSnapshot();
   StartPos = Pos;

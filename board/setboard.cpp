@@ -1,5 +1,7 @@
 // FEN set-up. The text is parsed and checked into a local record first and committed only when
 // it is a position the engine can play, so a refused text leaves the game as it was.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -14,6 +16,7 @@ struct Setup {
   uint32_t side;
   uint16_t castling;
   uint8_t ep;
+  uint16_t clock;  // the halfmove clock: reversible moves since the last capture or pawn move
 };
 
 const char* SkipSpaces(const char* p) {
@@ -75,6 +78,22 @@ void ParseEnPassant(const char* p, Setup& s) {
     s.ep = uint8_t(t);
 }
 
+// The rest of the field that p is in.
+const char* SkipField(const char* p) {
+  while (*p && *p != ' ') p++;
+  return p;
+}
+
+// The halfmove clock: digits only, else 0. The counter rises by one per ply from here on, at most
+// by the room the game history has, so the clock is capped where that cannot overflow it; any clock
+// above 100 means a drawn game anyway.
+constexpr int MaxClock = UINT16_MAX - (MaxGamePositions + MaxSearchPlies);
+void ParseClock(const char* p, Setup& s) {
+  int clock = 0;
+  for (; *p >= '0' && *p <= '9'; p++) clock = std::min(10 * clock + (*p - '0'), MaxClock);
+  if (*p == 0 || *p == ' ') s.clock = uint16_t(clock);
+}
+
 // Refuses what no game reaches and the engine cannot handle: a side without exactly one king, a
 // pawn on the first or last rank, more pieces than eight pawns could have promoted to.
 bool Playable(const Setup& s) {
@@ -106,7 +125,9 @@ bool Parse(const char* text, Setup& s) {
     return false;
   p = SkipSpaces(p + 1);
   ParseCastling(p, s);
-  ParseEnPassant(SkipSpaces(p), s);
+  p = SkipSpaces(p);
+  ParseEnPassant(p, s);
+  ParseClock(SkipSpaces(SkipField(p)), s);
   return Playable(s);
 }
 
@@ -155,6 +176,6 @@ bool SetUpPosition(const char* text) {
     SideToMove = savedSide;
     return false;
   }
-  StartGame();
+  StartGame(s.clock);
   return true;
 }

@@ -86,7 +86,8 @@ void AdvanceMoveNumber();
 void ClearTT();
 // The table size for the next ClearTT: 2^bits buckets per half, MinBucketBits..MaxBucketBits.
 void SetTableBits(int bits);
-// Permille of the slots in use (holding a position), from a sample at the table's start.
+// Permille of the slots that the current search has written (holding a position with the current
+// age; never book entries), from a sample at the table's start.
 int TableUsePermille();
 // Probes the current position. Returns true with `score` when the node can return at once;
 // otherwise sets hashMove and may narrow alpha and beta.

@@ -111,13 +111,17 @@ void ClearTT() {
 
 void SetTableBits(int bits) { WantedBits = std::clamp(bits, MinBucketBits, MaxBucketBits); }
 
-// The first 500 buckets of each half: 2000 slots, enough for a figure in permille.
+// The first 500 buckets of each half: 2000 slots, enough for a figure in permille. A slot counts
+// when it holds a position and the current search wrote it: its age is the current one, which is
+// never 0, so book entries and cleared slots never count.
 int TableUsePermille() {
   constexpr int Sampled = 500;
+  uint32_t age = MoveNumber & AgeMask;
   int used = 0;
   for (int side = 0; side < 2; side++)
     for (int bucket = 0; bucket < Sampled; bucket++)
-      for (const HashEntry& slot : TransTable[side][bucket]) used += slot.keyHigh != 0 || slot.check != 0;
+      for (const HashEntry& slot : TransTable[side][bucket])
+        used += slot.age == age && (slot.keyHigh != 0 || slot.check != 0);
   return used / 2;
 }
 
@@ -206,15 +210,17 @@ void PvText(char* buffer, int n) {
 }
 
 // Draw by material, by the fifty-move rule, or by `count` earlier occurrences of the position
-// within the current run of reversible moves. The side to move is not in the key, so only
-// positions an even number of plies back can be the same.
+// within the current run of reversible moves, as far back as the history reaches: a run that
+// began before the set-up is scanned from the first record on. The side to move is not in the
+// key, so only positions an even number of plies back can be the same.
 bool IsDraw(int count) {
   if (TooLittleMaterial()) return true;
   int reversible = HistoryPtr->IrreversibleCount;
   if (reversible < MinRepeatCount) return false;
   if (reversible > FiftyMoveLimit) return true;
+  int reach = std::min(reversible, int(HistoryPtr - GameHistory));
   int found = 0;
-  for (int k = NearestRepeat; k <= reversible; k += 2)
+  for (int k = NearestRepeat; k <= reach; k += 2)
     if (HistoryPtr[-k].key == HistoryPtr->key && ++found == count) return true;
   return false;
 }

@@ -194,6 +194,51 @@ TEST_F(BoardTest, CastlingLettersNeedKingAndRookAtHome) {
   }
 }
 
+// The halfmove clock starts the fifty-move counter; a missing or malformed one counts as 0, and
+// the move number is never taken for it.
+TEST_F(BoardTest, HalfmoveClockStartsTheFiftyMoveCounter) {
+  struct {
+    const char* fen;
+    int counter;
+  } cases[] = {
+      {"8/8/8/4k3/8/8/4K3/4R3 w - - 99 150", 99},
+      {"8/8/8/4k3/8/8/4K3/4R3 w - - 7", 7},
+      {"8/8/8/4k3/8/8/4K3/4R3 w -   -   42   3", 42},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 12 40", 12},
+      {"8/8/8/4k3/8/8/4K3/4R3 w - -", 0},
+      {"8/8/8/4k3/8/8/4K3/4R3 w - - x 9", 0},
+      {"8/8/8/4k3/8/8/4K3/4R3 w - - 12x 9", 0},
+      {"8/8/8/4k3/8/8/4K3/4R3 w - - -5 9", 0},
+  };
+  for (auto& c : cases) {
+    ASSERT_TRUE(SetBoard(c.fen, false)) << c.fen;
+    EXPECT_EQ(HistoryPtr, GameHistory) << c.fen;
+    EXPECT_EQ(HistoryPtr->IrreversibleCount, c.counter) << c.fen;
+  }
+  ASSERT_TRUE(SetBoard("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 37", false));
+  EXPECT_EQ(EpSquare, SquareOf("e3"));
+  EXPECT_EQ(HistoryPtr->IrreversibleCount, 0);
+
+  // The counter aside, the four-field form sets up exactly what the six-field form does.
+  ASSERT_TRUE(SetBoard("r3k2r/8/8/8/8/8/8/R3K2R w Kq - 12 40", false));
+  Position withClock = Pos;
+  ASSERT_TRUE(SetBoard("r3k2r/8/8/8/8/8/8/R3K2R w Kq -", false));
+  EXPECT_EQ(std::memcmp(&Pos, &withClock, sizeof Pos), 0);
+
+  // Moves count on from the clock, and a takeback goes back to it.
+  ASSERT_TRUE(SetBoard("8/8/8/4k3/8/8/4K3/4R3 w - - 30 60", false));
+  CurPly = &PlyStack[0];
+  ASSERT_TRUE(PlayGameMove(TextToMove("e1a1")));
+  ASSERT_TRUE(PlayGameMove(TextToMove("e5d5")));
+  EXPECT_EQ(HistoryPtr->IrreversibleCount, 32);
+  ASSERT_TRUE(TakeBackGameMoves(1));
+  EXPECT_EQ(HistoryPtr->IrreversibleCount, 31);
+  ASSERT_TRUE(TakeBackGameMoves(1));
+  EXPECT_EQ(HistoryPtr, GameHistory);
+  EXPECT_EQ(HistoryPtr->IrreversibleCount, 30);
+  CurPly = &PlyStack[1];
+}
+
 TEST_F(BoardTest, RefusedSetUpKeepsThePreviousGame) {
   ASSERT_TRUE(SetBoard(StartFen, false));
   CurPly = &PlyStack[0];

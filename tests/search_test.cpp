@@ -133,6 +133,18 @@ TEST_F(SearchTest, RepeatedRootPosition) {
   EXPECT_EQ(RootResult.key, 0);  // the draw is claimed
 }
 
+// The halfmove clock of the set-up counts toward the fifty-move rule: one move before the draw,
+// the won rook ending is worth nothing, while the same ending with the clock at 0 is won.
+TEST_F(SearchTest, FiftyMoveRuleCountsFromTheClock) {
+  ASSERT_TRUE(SetBoard("8/8/8/4k3/8/8/4K3/4R3 w - - 99 150", false));
+  Search(6);
+  EXPECT_EQ(RootResult.key, 0);
+  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+  ASSERT_TRUE(SetBoard("8/8/8/4k3/8/8/4K3/4R3 w - - 0 150", false));
+  Search(6);
+  EXPECT_GT(RootResult.key, 300);
+}
+
 // The line shown for an iteration follows the table but checks every move: a slot's move that is
 // not legal ends the line before it, a move that repeats a position ends it after it, and a line
 // that ends in mate says so.

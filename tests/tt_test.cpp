@@ -228,6 +228,26 @@ TEST_F(TransTableTest, PrincipalVariationFollowsSlotZero) {
   EXPECT_STREQ(text, "# ");
 }
 
+// The sampled use counts the current search's entries only: not those of earlier searches,
+// not book entries. Each store goes to its own bucket among the sampled first 500.
+TEST_F(TransTableTest, TableUseCountsTheCurrentSearchOnly) {
+  auto storeAt = [](int bucket, int depth) {
+    HashKey = (uint64_t(1000 + bucket) << 32) | uint32_t(bucket);
+    StoreTT(depth, Exact, 0, E2E4);
+  };
+  for (int bucket = 0; bucket < 200; bucket++) storeAt(bucket, 2);
+  EXPECT_EQ(TableUsePermille(), 100);  // 200 of 2000 slots
+  AdvanceMoveNumber();
+  EXPECT_EQ(TableUsePermille(), 0);
+  for (int bucket = 0; bucket < 50; bucket++) storeAt(bucket, 3);  // the same positions again
+  for (int bucket = 200; bucket < 300; bucket++) storeAt(bucket, 2);
+  for (int bucket = 300; bucket < 320; bucket++) {
+    HashKey = (uint64_t(1000 + bucket) << 32) | uint32_t(bucket);
+    StoreBookEntry(E2E4);
+  }
+  EXPECT_EQ(TableUsePermille(), 75);  // 150 of 2000 slots
+}
+
 using DrawTest = TransTableTest;
 
 TEST_F(DrawTest, RepetitionNeedsEnoughReversibleMovesAndOccurrences) {
@@ -242,6 +262,45 @@ TEST_F(DrawTest, RepetitionNeedsEnoughReversibleMovesAndOccurrences) {
   EXPECT_FALSE(IsDraw(1));
   HistoryPtr->IrreversibleCount = 101;
   EXPECT_TRUE(IsDraw(2));
+}
+
+// A clock from the set-up counts moves the history does not hold: the repetition scan reaches
+// back to the first record and no further (the sanitizer build sees any read before it).
+TEST_F(DrawTest, RepetitionScanStopsAtTheSetUp) {
+  ASSERT_TRUE(SetBoard("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 90 46", false));
+  PlayShuffle(0, 2);
+  EXPECT_FALSE(IsDraw(1));
+  EXPECT_FALSE(RepeatsAfter(ShuffleMove(2), 1));
+  EXPECT_FALSE(RepeatsAfter(ShuffleMove(2), 2));
+  PlayShuffle(2, 1);
+  EXPECT_TRUE(RepeatsAfter(ShuffleMove(3), 1));  // the set-up position again
+  PlayShuffle(3, 1);
+  EXPECT_TRUE(IsDraw(1));
+  EXPECT_FALSE(IsDraw(2));
+  PlayShuffle(4, 5);  // the position after the first move, twice before
+  EXPECT_EQ(HistoryPtr->IrreversibleCount, 99);
+  EXPECT_TRUE(IsDraw(2));
+}
+
+// The fifty-move rule on the clock of the set-up; an absurd clock is drawn and stays drawn.
+TEST_F(DrawTest, FiftyMovesFromTheClock) {
+  struct Case {
+    const char* clock;
+    bool drawn, drawnAfterAMove;
+  } cases[] = {
+      {"99", false, false},
+      {"100", false, true},
+      {"101", true, true},
+      {"65535", true, true},
+      {"99999999999999999999", true, true},
+  };
+  for (const Case& c : cases) {
+    std::string fen = std::string("8/8/8/4k3/8/8/4K3/4R3 w - - ") + c.clock + " 150";
+    ASSERT_TRUE(SetBoard(fen.c_str(), false));
+    EXPECT_EQ(IsDraw(2), c.drawn) << fen;
+    MakeMove(MakeMoveWord(SqE1, SqA1, Quiet));
+    EXPECT_EQ(IsDraw(2), c.drawnAfterAMove) << fen;
+  }
 }
 
 TEST_F(DrawTest, MaterialDraws) {

@@ -94,6 +94,23 @@ TEST(UciPosition, MovesOfEveryKind) {
   }
 }
 
+// The FEN's halfmove clock reaches the fifty-move rule: a rook up is worth nothing one move
+// before the draw, and clearly more with the clock at 0.
+TEST(UciPosition, HalfmoveClockCountsTowardTheFiftyMoveRule) {
+  struct Case {
+    std::string clock;
+    long long lowest, highest;
+  } cases[] = {{"99", 0, 0}, {"0", 300, 1000}};
+  for (const Case& c : cases) {
+    EngineRun run = RunUci("position fen 8/8/8/4k3/8/8/4K3/4R3 w - - " + c.clock + " 150\ngo depth 6\n");
+    std::vector<std::string> infos = InfoLines(run.output);
+    ASSERT_FALSE(infos.empty()) << run.output;
+    EXPECT_GE(FieldOf(infos.back(), "cp"), c.lowest) << infos.back();
+    EXPECT_LE(FieldOf(infos.back(), "cp"), c.highest) << infos.back();
+    ExpectCleanExit(run);
+  }
+}
+
 // A refused FEN keeps the position as it was; an illegal move keeps the moves before it.
 TEST(UciPosition, RefusalsLeaveALegalPosition) {
   struct Case {
