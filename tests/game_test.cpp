@@ -82,8 +82,8 @@ TEST(TimeBudget, MoveTimeFromLimits) {
     bool outOfBook;
     MoveTime time;
   } cases[] = {
-      {clock, false, {true, 7470, 0}},          // budget above 2 s: extra time up to the cap
-      {clock, true, {true, 22410, 0}},          // tripled out of the book
+      {clock, false, {true, 7470, 146265}},     // extra time: half of what the budget leaves
+      {clock, true, {true, 22410, 138795}},     // tripled out of the book
       {fixed, true, {true, 5000, 0}},           // a fixed time overrides, with no extra time
       {fixedNoClock, false, {true, 5000, 0}},
       {untimed, false, {false, 0, 0}},
@@ -94,7 +94,7 @@ TEST(TimeBudget, MoveTimeFromLimits) {
     MoveTime time = MoveTimeFor(c.limits, c.outOfBook);
     EXPECT_EQ(time.limited, c.time.limited);
     EXPECT_EQ(time.budgetMs, c.time.budgetMs);
-    if (&c.limits == &clock && !c.outOfBook) EXPECT_EQ(time.extraMs, ExtraTimeMs(7470, 40, 300000));
+    EXPECT_EQ(time.extraMs, c.time.extraMs);
   }
 }
 
