@@ -7,7 +7,7 @@ ROUNDS ?= 3
 # Where `make install` puts the engine; DESTDIR, when given, goes in front of every path.
 PREFIX ?= /usr/local
 
-.PHONY: all build run test sanitize portable e2e speed install install-build uninstall clean
+.PHONY: all build run test sanitize tsan portable e2e speed install install-build uninstall clean
 
 all: build
 
@@ -33,6 +33,19 @@ sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DTOVREL_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE slow
+
+# The engine's threads under ThreadSanitizer: the tests that start the engine as a process (whose
+# binary is build-tsan's own) or its engine thread in the test process. A report makes the engine
+# exit with status 66 and fails the test that printed it. Left out: HashSizeKeepsTheSearchExact,
+# whose run with a 1024 MB table takes about 30 s under ThreadSanitizer (3 s without), past the 30 s
+# the test gives a run.
+TSAN_TESTS = ^(Protocol|Uci|Xboard|Core|GameMoves|BookGame|SearchLog)[A-Za-z]*\.
+TSAN_SLOW = ^UciGo\.HashSizeKeepsTheSearchExact$$
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DTOVREL_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target tovrel_tests
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_SLOW)'
 
 # The engine and tools for any x86-64 processor; the default build needs x86-64-v2 (popcnt).
 portable:
@@ -96,4 +109,4 @@ uninstall:
 	rm $(INSTALLED)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-portable
+	rm -rf $(BUILD) build-sanitize build-tsan build-portable
