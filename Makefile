@@ -7,15 +7,20 @@ ROUNDS ?= 3
 # Where `make install` puts the engine; DESTDIR, when given, goes in front of every path.
 PREFIX ?= /usr/local
 
-.PHONY: all build run test sanitize portable e2e speed install uninstall clean
+.PHONY: all build run test sanitize tsan portable e2e speed install install-build uninstall clean
 
 all: build
 
+# A new build folder is configured for PREFIX, so that the prefix compiled in is the one of the usual
+# `sudo make install` after `make`; a PREFIX given to `make` also reconfigures an existing folder.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
 build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+ifneq ($(origin PREFIX),file)
+	@[ "$(CACHED_PREFIX)" = "$(PREFIX)" ] || cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+endif
+	$(call stamped-build)
 
 run: build
 	cd $(BUILD) && ./tovrel
@@ -28,6 +33,19 @@ sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DTOVREL_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE slow
+
+# The engine's threads under ThreadSanitizer: the tests that start the engine as a process (whose
+# binary is build-tsan's own) or its engine thread in the test process. A report makes the engine
+# exit with status 66 and fails the test that printed it. Left out: HashSizeKeepsTheSearchExact,
+# whose run with a 1024 MB table takes about 30 s under ThreadSanitizer (3 s without), past the 30 s
+# the test gives a run.
+TSAN_TESTS = ^(Protocol|Uci|Xboard|Core|GameMoves|BookGame|SearchLog)[A-Za-z]*\.
+TSAN_SLOW = ^UciGo\.HashSizeKeepsTheSearchExact$$
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DTOVREL_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target tovrel_tests
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_SLOW)'
 
 # The engine and tools for any x86-64 processor; the default build needs x86-64-v2 (popcnt).
 portable:
@@ -45,12 +63,42 @@ speed:
 
 # The prefix is compiled in: the installed engine finds its book in $(PREFIX)/share/tovrel.
 # $(INSTALLED) lists every file installed, DESTDIR included, for `make uninstall`.
+#
+# `make install` after `make` must not write into the build folder as root: when the folder is
+# configured for PREFIX and up to date it only installs, and writes no file there but $(INSTALLED)
+# (cmake --install's own manifest is read and removed). Otherwise it configures and builds first.
+# Up to date means: $(STAMP), written by every complete build, holds the checksum of the cache as
+# it is now, and no file or folder of the source tree (.git and the build folders aside) changed
+# since that build began. A folder added or removed counts, so a deleted source does too.
 INSTALLED = $(BUILD)/installed.txt
+STAMP = $(BUILD)/built.stamp
+CACHED_PREFIX = $(shell sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' $(BUILD)/CMakeCache.txt 2> /dev/null)
+UP_TO_DATE = [ "$(CACHED_PREFIX)" = "$(PREFIX)" ] && [ -f $(STAMP) ] && \
+  [ "$$(sed -n 2p $(STAMP))" = "$$(cksum < $(BUILD)/CMakeCache.txt)" ] && \
+  [ -z "$$(find $(CURDIR) -mindepth 1 \( -name .git -o -path '$(CURDIR)/build*' -o -path '$(abspath $(BUILD))' \) \
+    -prune -o -newermt "$$(sed -n 1p $(STAMP))" -print -quit)" ]
+
+# Builds (the targets $(1), else all), then writes $(STAMP): the time the build began, the cache's
+# checksum after it.
+define stamped-build
+@start=$$(date +@%s.%N) && echo "$(strip cmake --build $(BUILD) -j $(JOBS) $(1))" && \
+  cmake --build $(BUILD) -j $(JOBS) $(1) && rm -f $(STAMP).new && \
+  { echo "$$start"; cksum < $(BUILD)/CMakeCache.txt; } > $(STAMP).new && mv -f $(STAMP).new $(STAMP)
+endef
+
 install:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD) -j $(JOBS) --target installed
+	@$(UP_TO_DATE) || { echo "$(BUILD) is not built for PREFIX=$(PREFIX) as the sources are now: building it"; \
+	  $(MAKE) --no-print-directory install-build; }
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
-	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
+	@rm -f $(INSTALLED).new
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED).new
+	@mv -f $(INSTALLED).new $(INSTALLED) && rm $(BUILD)/install_manifest.txt
+
+# What `make install` builds when the build folder is not up to date for PREFIX: the tests are not
+# installed, so not built.
+install-build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	$(call stamped-build,--target installed)
 
 # Removes exactly the files of the last `make install` from $(BUILD), then the engine's own data
 # folder; the shared folders (bin, man6, the plugin folders) stay.
@@ -61,4 +109,4 @@ uninstall:
 	rm $(INSTALLED)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-portable
+	rm -rf $(BUILD) build-sanitize build-tsan build-portable

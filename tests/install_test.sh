@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The engine as a user installs it: `make install` into a prefix of its own, the installed engine
-# started from an empty and from a read-only folder, its command-line words, `make uninstall`;
-# then `make install DESTDIR=... PREFIX=/usr` laying out exactly the packaged files.
+# The engine as a user installs it: `make install` into a prefix of its own, again without touching
+# the build folder, the installed engine started from an empty and from a read-only folder, its
+# command-line words, `make uninstall`; then `make install DESTDIR=... PREFIX=/usr` (another prefix:
+# configured and built again) laying out exactly the packaged files.
 #
 # Usage: tests/install_test.sh SOURCE_DIR WORK_DIR [CMAKE_OPTION ...]
 # WORK_DIR holds a build of its own (configured once with the options, then only rebuilt), so the
@@ -43,6 +44,16 @@ play() {
 prefix=$scratch/prefix
 install PREFIX="$prefix"
 tovrel=$prefix/bin/tovrel
+
+# Installing again from the folder just built, as `sudo make install` after `make` does: nothing is
+# configured or built, and no file or folder of the build folder changes but the list of installed
+# files (the folder itself changes with it).
+touch "$scratch/before-second-install"
+sleep 1  # file times are coarser than the clock: what follows must be strictly newer
+install PREFIX="$prefix"
+changed=$(find "$build" -newer "$scratch/before-second-install" ! -path "$build" ! -path "$build/installed.txt")
+[ -z "$changed" ] || fail "a second make install changed in the build folder: $changed"
+[ "$build/installed.txt" -nt "$scratch/before-second-install" ] || fail "a second make install did not list its files"
 
 mkdir "$scratch/empty"
 play "$scratch/empty" "$tovrel"
