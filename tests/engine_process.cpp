@@ -88,6 +88,17 @@ size_t AwaitLine(Child& child, const std::string& expect, size_t from) {
   }
 }
 
+// Lets `ms` milliseconds pass, reading the engine's output meanwhile so that it never blocks on a
+// full pipe; the run's deadline ends the pause early.
+void Pause(Child& child, int ms) {
+  Clock::time_point until = std::min(child.deadline, Clock::now() + std::chrono::milliseconds(ms));
+  Clock::time_point deadline = child.deadline;
+  child.deadline = until;
+  while (MsLeft(child) > 0)
+    if (!ReadSome(child)) usleep(1000);
+  child.deadline = deadline;
+}
+
 void WriteAll(Child& child, const std::string& text) {
   for (size_t done = 0; done < text.size();) {
     ssize_t put = write(child.input, text.data() + done, text.size() - done);
@@ -128,6 +139,7 @@ EngineRun RunEngine(const std::vector<EngineStep>& steps, const EngineOptions& o
   if (Spawn(child, directory)) {
     size_t matched = 0;
     for (const EngineStep& step : steps) {
+      if (step.delayMs > 0) Pause(child, step.delayMs);
       WriteAll(child, step.text);
       if (step.interrupt) kill(child.pid, SIGINT);
       if (step.expect.empty()) continue;

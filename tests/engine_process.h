@@ -6,7 +6,8 @@
 // Each run gets a fresh temporary directory as its working directory, so Tovrel.log and
 // Tovrel.book belong to that run alone; options.files are written there before the engine
 // starts (for instance {{"Tovrel.book", bytes}}). The steps are written to the engine's standard
-// input in order. After its text, a step with `interrupt` sends SIGINT, and a step with a
+// input in order. A step with `delayMs` first lets that much time pass (reading the engine's output
+// meanwhile). After its text, a step with `interrupt` sends SIGINT, and a step with a
 // non-empty `expect` waits until a whole line of standard output that begins with `expect`
 // appears after the line matched by the previous wait, so that the next step is sent only once
 // the engine has answered. Standard input is closed after the last step (unless
@@ -26,6 +27,7 @@ struct EngineStep {
   std::string text;         // written to the engine's standard input
   std::string expect = "";  // if not empty, wait for an output line beginning with this
   bool interrupt = false;
+  int delayMs = 0;  // waited before the text is written
 };
 
 struct EngineOptions {
