@@ -34,10 +34,6 @@ bool LoopReads = false;
 size_t Judged = 0;
 bool SearchStopped = false;
 
-// A word read as an argument that turned out to be the next command, and its full length.
-std::string ArgumentWord;
-size_t ArgumentLength = 0;
-
 // Reads what standard input holds, waiting at most ms milliseconds (-1: until something comes),
 // and queues every line it completes. At the end of input an unfinished line is queued as it is.
 void ReadInput(int ms) {
@@ -65,12 +61,37 @@ bool LineWaiting() {
   return !Lines.empty();
 }
 
-int PeekChar() { return LineWaiting() ? static_cast<unsigned char>(Lines.front()[Cursor]) : EOF; }
+// A place in the queue: a line and a character of it. Places are counted from the front, the
+// front line's from its start, so the reading position is {0, Cursor}.
+struct Place {
+  size_t line, at;
+};
 
-void SkipChar() {
-  if (++Cursor < Lines.front().size()) return;
-  Lines.pop_front();
-  Cursor = 0;
+// The character at a place, after waiting for input as needed; EOF past the end of input.
+int CharAt(Place place) {
+  LoopReads = true;
+  while (place.line >= Lines.size() && !InputEnded) ReadInput(-1);
+  return place.line < Lines.size() ? static_cast<unsigned char>(Lines[place.line][place.at]) : EOF;
+}
+
+void Advance(Place& place) {
+  if (++place.at < Lines[place.line].size()) return;
+  place.line++;
+  place.at = 0;
+}
+
+// Finds the next word without reading it: returns its full length, keeps at most MaxWordLength
+// characters in word, and leaves `end` right behind it.
+size_t FindWord(std::string& word, Place& end) {
+  word.clear();
+  end = Place{0, Cursor};
+  while (CharAt(end) != EOF && std::isspace(CharAt(end))) Advance(end);
+  size_t length = 0;
+  for (int c = CharAt(end); c != EOF && !std::isspace(c); c = CharAt(end), ++length) {
+    if (length < MaxWordLength) word += char(c);
+    Advance(end);
+  }
+  return length;
 }
 
 std::string Trimmed(const std::string& line) {
@@ -108,23 +129,16 @@ bool EndStopsSearch() {
 }  // namespace
 
 size_t ReadWord(std::string& word) {
-  if (ArgumentLength != 0) {
-    word.swap(ArgumentWord);
-    return std::exchange(ArgumentLength, 0);
-  }
-  word.clear();
-  while (PeekChar() != EOF && std::isspace(PeekChar())) SkipChar();
-  size_t length = 0;
-  for (int c = PeekChar(); c != EOF && !std::isspace(c); c = PeekChar(), ++length) {
-    if (length < MaxWordLength) word += char(c);
-    SkipChar();
-  }
+  Place end;
+  size_t length = FindWord(word, end);
+  Lines.erase(Lines.begin(), Lines.begin() + std::ptrdiff_t(end.line));
+  Cursor = end.at;
   return length;
 }
 
-void UnreadWord(const std::string& word, size_t length) {
-  ArgumentWord = word;
-  ArgumentLength = length;
+size_t PeekWord(std::string& word) {
+  Place end;
+  return FindWord(word, end);
 }
 
 std::string ReadRestOfLine(size_t maxLength) {

@@ -22,8 +22,8 @@ inline constexpr uint32_t NoTimeLimit = UINT32_MAX;
 // characters; returns the word's full length, 0 at the end of input. The delimiter is left
 // unread, so that "setboard" sees the blank before its text.
 size_t ReadWord(std::string& word);
-// Gives back a word just read, to be read next.
-void UnreadWord(const std::string& word, size_t length);
+// The word ReadWord would read next, left unread.
+size_t PeekWord(std::string& word);
 // The rest of the current line with its line feed, as far as there is one; at most maxLength
 // characters kept (the rest is read and dropped). Empty only at the end of input.
 std::string ReadRestOfLine(size_t maxLength = MaxSetupLength);

@@ -36,13 +36,12 @@ bool IsNumber(const std::string& word) {
   return digit < word.size() && std::isdigit(static_cast<unsigned char>(word[digit]));
 }
 
-// Reads a command's argument: true for a number; any other word is kept to run as the next
+// Reads a command's argument: true for a number; any other word is left to run as the next
 // command, so that a result comment such as "{Black wins on time}" never swallows a command.
 bool ReadNumber(std::string& word) {
-  size_t length = ReadWord(word);
-  if (length != 0 && IsNumber(word)) return true;
-  UnreadWord(word, length);
-  return false;
+  if (PeekWord(word) == 0 || !IsNumber(word)) return false;
+  ReadWord(word);
+  return true;
 }
 
 // ---- The engine's move ----
@@ -134,11 +133,10 @@ void Time(const std::string&) {
   std::string word;
   if (!ReadNumber(word)) return;
   GameLimits.clockMs = ClockMsOf(int64_t(NumberOf(word)) * 10);
-  size_t length = ReadWord(word);
-  if (StartsWith(word, "otim"))
+  if (PeekWord(word) != 0 && StartsWith(word, "otim")) {
+    ReadWord(word);
     ReadNumber(word);
-  else
-    UnreadWord(word, length);
+  }
 }
 
 // "level M B I": moves per control, base time (unused: "time" carries the clock), increment in
