@@ -5,6 +5,7 @@
 // the mutex, so everything one thread wrote before setting a signal is visible to the thread that
 // returns from waiting for it. An automatic-reset signal is consumed by the wait that sees it; a
 // manual-reset one stays set until cleared.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -152,8 +153,26 @@ void StartSearch(const SearchLimits& limits, bool timeUp) {
   StartEngine();
 }
 
+// A search on the opponent's time waits without limit for the ponder hit, also when it has ended
+// by itself; returns what ended the wait.
+LineAction AwaitPonderHit(LineJudge judge) {
+  LineAction asked = AwaitEngine(NoTimeLimit, judge);
+  return asked == LineAction::Keep ? AwaitStopLine(judge) : asked;
+}
+
 LineAction AwaitSearch(const SearchLimits& limits, const MoveTime& time, LineJudge judge) {
-  LineAction asked = AwaitEngine(time.limited ? time.budgetMs : NoTimeLimit, judge);
+  auto start = std::chrono::steady_clock::now();
+  if (limits.ponder) {
+    LineAction asked = AwaitPonderHit(judge);
+    if (asked != LineAction::PonderHit) {
+      StopEngine();
+      return asked;
+    }
+  }
+  // The budget counts from the start of the search, pondering included.
+  auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  uint32_t left = time.budgetMs - uint32_t(std::min<int64_t>(spent.count(), time.budgetMs));
+  LineAction asked = AwaitEngine(time.limited ? left : NoTimeLimit, judge);
   if (asked == LineAction::Keep && !WaitStopped(0)) asked = EndThinking(time.extraMs, judge);
   // Under "infinite" the result waits for a stop, also when the search has ended by itself.
   if (asked == LineAction::Keep && limits.infinite) asked = AwaitStopLine(judge);

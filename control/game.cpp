@@ -49,7 +49,7 @@ Move BookMove() {
 
 SearchResult SearchMove(const SearchLimits& limits, LineJudge judge) {
   MoveTime time = MoveTimeFor(limits, std::exchange(InBookFlag, false));
-  StartSearch(limits, time.limited && time.budgetMs == 0);
+  StartSearch(limits, !limits.ponder && time.limited && time.budgetMs == 0);
   LineAction stoppedBy = AwaitSearch(limits, time, judge);
   SearchResult result{RootResult.move, RootResult.key, MateFlag != 0, stoppedBy};
   AdvanceMoveNumber();

@@ -100,21 +100,20 @@ std::string Trimmed(const std::string& line) {
 }
 
 // Hands every queued line that this search has not judged to the judge, up to the first that
-// stops the search, which is returned (Keep when none did). The line the command loop is reading
+// stops the search or turns it into the engine's move, whose action is returned (Keep when none
+// did). The line the command loop is reading
 // belongs to the command that started the search and is not judged.
 LineAction JudgeNewLines(LineJudge judge) {
   if (SearchStopped) return LineAction::Keep;
   Judged = std::max(Judged, size_t(Cursor > 0 ? 1 : 0));
   while (Judged < Lines.size()) {
     LineAction asked = judge(Trimmed(Lines[Judged]));
-    if (asked == LineAction::Drop || asked == LineAction::MoveNow)
-      Lines.erase(Lines.begin() + std::ptrdiff_t(Judged));
-    else
+    if (asked == LineAction::Keep || asked == LineAction::Abort)
       Judged++;
-    if (asked == LineAction::MoveNow || asked == LineAction::Abort) {
-      SearchStopped = true;
-      return asked;
-    }
+    else
+      Lines.erase(Lines.begin() + std::ptrdiff_t(Judged));
+    if (asked == LineAction::MoveNow || asked == LineAction::Abort) SearchStopped = true;
+    if (asked != LineAction::Keep && asked != LineAction::Drop) return asked;
   }
   return LineAction::Keep;
 }

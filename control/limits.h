@@ -29,6 +29,8 @@ struct SearchLimits {
   int64_t moveTimeMs = NoClock;   // a fixed time for this move (st, movetime), NoClock for none
   bool untimed = false;           // no time limit: the search ends by depth, nodes or a stop
   bool infinite = false;          // the result waits for a stop even when the search is done
+  bool ponder = false;            // on the opponent's time: no deadline until a ponder hit makes
+                                  // it the engine's move, with the time since the start spent
   uint32_t depth = DepthLimit;    // the deepest iteration
   uint64_t nodes = NoNodeLimit;   // the search ends after the iteration that passes this count
   bool rootRepetitionDraws = true;  // a root that repeats the game scores as the game's draw

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/engine.h"
@@ -62,6 +63,8 @@ void SetOwnBook(int on) {
   OwnBook = on;
 }
 void SetMoveOverhead(int ms) { MoveOverheadMs = uint32_t(ms); }
+// The interface sends "go ponder" only when it has this on; nothing to change here.
+void SetPonder(int) {}
 
 enum class OptionType { Spin, Check, Button };
 struct UciOption {
@@ -76,6 +79,7 @@ const UciOption Options[] = {
     {"Threads", OptionType::Spin, 1, 1, 1, SetThreads},  // one search thread, by design
     {"OwnBook", OptionType::Check, 1, 0, 1, SetOwnBook},
     {"Move Overhead", OptionType::Spin, DefaultOverheadMs, 0, MaxOverheadMs, SetMoveOverhead},
+    {"Ponder", OptionType::Check, 0, 0, 1, SetPonder},
 };
 
 void PrintOption(const UciOption& o) {
@@ -181,11 +185,11 @@ void EnsureTable() {
 
 // ---- The search ----
 
-bool Pondering = false;  // "go ponder": "ponderhit" ends the search like "stop"
+bool Pondering = false;  // a "go ponder" search that no "ponderhit" has turned into the move's yet
 
 // The UCI mode's judgement of a line that arrives during a search: "isready" is answered at once,
-// "stop" (and "ponderhit" after "go ponder") ends the search with its move, "quit" ends it without
-// one; the rest runs after the search, in order.
+// "ponderhit" turns a ponder search into the move's timed search, "stop" ends the search with its
+// move, "quit" ends it without one; the rest runs after the search, in order.
 LineAction ReadUciLine(const std::string& line) {
   std::string word = line.substr(0, line.find_first_of(" \t"));
   if (word == "isready") {
@@ -193,11 +197,11 @@ LineAction ReadUciLine(const std::string& line) {
     OutputLine("readyok");
     return LineAction::Drop;
   }
-  if (word == "ponderhit" && !Pondering) {
+  if (word == "ponderhit") {
     LogLine("::cmd:: ", line);
-    return LineAction::Drop;
+    return std::exchange(Pondering, false) ? LineAction::PonderHit : LineAction::Drop;
   }
-  if (word == "stop" || word == "ponderhit") {
+  if (word == "stop") {
     LogLine("::cmd:: ", line);
     return LineAction::MoveNow;
   }
@@ -236,8 +240,7 @@ GoCommand ReadGo(const std::vector<std::string>& words) {
     } else if (word == "infinite") {
       limits.infinite = true;
     } else if (word == "ponder") {
-      Pondering = limits.infinite = true;
-      OutputLine("info string go: ponder is not supported; searching until stop or ponderhit");
+      Pondering = limits.ponder = true;
     } else if (word == "searchmoves") {
       OutputLine("info string go: searchmoves is not supported; searching every move");
       while (i + 1 < words.size() && IsMoveText(words[i + 1].c_str())) i++;
@@ -257,7 +260,7 @@ GoCommand ReadGo(const std::vector<std::string>& words) {
   if (depth != NotSent) limits.depth = uint32_t(std::clamp<int64_t>(depth, 0, DepthLimit));
   if (nodes != NotSent) limits.nodes = uint64_t(std::max<int64_t>(nodes, 0));
   limits.rootRepetitionDraws = false;  // the interface judges the game
-  go.bookMayAnswer = !limits.infinite && depth == NotSent && nodes == NotSent;
+  go.bookMayAnswer = !limits.infinite && !limits.ponder && depth == NotSent && nodes == NotSent;
   return go;
 }
 

@@ -19,7 +19,8 @@ std::string Options() {
          "option name Clear Hash type button\n"
          "option name Threads type spin default 1 min 1 max 1\n"
          "option name OwnBook type check default true\n"
-         "option name Move Overhead type spin default 10 min 0 max 5000\n";
+         "option name Move Overhead type spin default 10 min 0 max 5000\n"
+         "option name Ponder type check default false\n";
 }
 
 // The number after `name` in a line such as "info depth 5 ... nodes 1234 ...", or -1.
@@ -62,7 +63,8 @@ TEST(UciStart, OptionsRefuseUnknownNamesAndBadValues) {
       {"setoption name Hash value 12x", "info string option Hash: value '12x' refused, nothing changed"},
       {"setoption name Threads value 2", "info string option Threads: value '2' refused, nothing changed"},
       {"setoption name OwnBook value yes", "info string option OwnBook: value 'yes' refused, nothing changed"},
-      {"setoption name Ponder value true", "info string unknown option: Ponder"},
+      {"setoption name Contempt value 10", "info string unknown option: Contempt"},
+      {"setoption name Ponder value true", ""},
       {"setoption name move overhead value 50", ""},  // names are matched without case
       {"setoption name Clear Hash", ""},
   };
