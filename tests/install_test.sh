@@ -22,8 +22,11 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Configured as without GoogleTest, which only the tests need: the engine builds and installs.
 mkdir -p "$build"
-cmake -S "$source_dir" -B "$build" "$@" > "$work/configure.out" || { cat "$work/configure.out"; exit 1; }
+cmake -S "$source_dir" -B "$build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON "$@" \
+  > "$work/configure.out" 2>&1 || { cat "$work/configure.out"; exit 1; }
+grep -q "GoogleTest not found" "$work/configure.out" || fail "configure did not say that the tests are skipped"
 scratch=$(mktemp -d /tmp/tovrel-install-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"  # the read-only check runs the engine as another user
