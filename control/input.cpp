@@ -54,13 +54,6 @@ void ReadInput(int ms) {
   }
 }
 
-// True when a line is queued, after waiting for one as long as input lasts.
-bool LineWaiting() {
-  LoopReads = true;
-  while (Lines.empty() && !InputEnded) ReadInput(-1);
-  return !Lines.empty();
-}
-
 // A place in the queue: a line and a character of it. Places are counted from the front, the
 // front line's from its start, so the reading position is {0, Cursor}.
 struct Place {
@@ -73,6 +66,9 @@ int CharAt(Place place) {
   while (place.line >= Lines.size() && !InputEnded) ReadInput(-1);
   return place.line < Lines.size() ? static_cast<unsigned char>(Lines[place.line][place.at]) : EOF;
 }
+
+// True when a line is queued, after waiting for one as long as input lasts.
+bool LineWaiting() { return CharAt(Place{0, Cursor}) != EOF; }
 
 void Advance(Place& place) {
   if (++place.at < Lines[place.line].size()) return;
@@ -101,8 +97,8 @@ std::string Trimmed(const std::string& line) {
 
 // Hands every queued line that this search has not judged to the judge, up to the first that
 // stops the search or turns it into the engine's move, whose action is returned (Keep when none
-// did). The line the command loop is reading
-// belongs to the command that started the search and is not judged.
+// did). The line the command loop is reading belongs to the command that started the search and
+// is not judged.
 LineAction JudgeNewLines(LineJudge judge) {
   if (SearchStopped) return LineAction::Keep;
   Judged = std::max(Judged, size_t(Cursor > 0 ? 1 : 0));
