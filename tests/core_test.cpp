@@ -18,6 +18,7 @@
 
 namespace {
 
+// A sanitizer build searches several times slower than the timings of the fail-low test assume.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool SlowBuild = true;
 #elif defined(__has_feature)
@@ -160,29 +161,32 @@ TEST(CoreLineQueue, StopSplitAcrossTheEndOfTheSearch) {
 
 // ---- Time use ----
 
-// Black to move, losing: from about 0.8 s on its iteration fails low for over a minute, so any
-// budget above 2 s ends inside the fail low and the engine takes extra time (about 40 s here).
+// Black to move, losing: from about 0.8 s on its iteration fails low for over a minute, so a
+// budget of a few seconds ends inside the fail low and the engine takes extra time.
 const std::string FailingLow = "8/8/3K4/Pk1Pp3/4P3/8/8/8 b - -";
 
 // A command sent during that extra time acts at once: "?" and "stop" bring the move, "quit" ends
 // the engine. The log shows that the extra time was granted, so the command did arrive in it.
 TEST(CoreTimeUse, CommandsActDuringFailLowExtraTime) {
   if (SlowBuild) GTEST_SKIP() << "the fail low comes too late for the budget in a sanitizer build";
-  const std::string xboard = "xboard\nnew\nlevel 40 5 0\ntime 8500\notim 8500\npost\nsetboard " + FailingLow + "\ngo\n";
+  // A budget of 3 s and 59 s of extra time.
+  const std::string xboard = "xboard\nnew\nlevel 40 5 0\ntime 12100\notim 12100\npost\nsetboard " + FailingLow + "\ngo\n";
+  const std::string uci = NoBook + "position fen " + FailingLow + "\ngo wtime 121000 btime 121000\n";
   struct Case {
-    std::string start;    // a budget of about 2.1 s and 41 s of extra time
-    std::string command;  // sent 3 s after the start
-    std::string answer;   // empty: the engine ends
+    std::string start;
+    std::string searching;  // the first iteration's line
+    std::string command;    // sent 3.5 s later
+    std::string answer;     // empty: the engine ends
   } cases[] = {
-      {xboard, "?\n", "move "},
-      {xboard, "quit\n", ""},
-      {NoBook + "position fen " + FailingLow + "\ngo wtime 85000 btime 85000\n", "stop\n", "bestmove "},
+      {xboard, "2 ", "?\n", "move "},
+      {xboard, "2 ", "quit\n", ""},
+      {uci, "info depth 2", "stop\n", "bestmove "},
   };
   for (const Case& c : cases) {
     EngineOptions options;
     options.closeInput = false;
     options.timeoutMs = 10000;
-    std::vector<EngineStep> steps = {{c.start}, {c.command, c.answer, false, 3000}};
+    std::vector<EngineStep> steps = {{c.start, c.searching}, {c.command, c.answer, false, 3500}};
     if (!c.answer.empty()) steps.push_back({"quit\n"});
     EngineRun run = RunEngine(steps, options);
     EXPECT_TRUE(HasLine(run.log, "-M: FL - Extra time")) << c.command << run.log;
