@@ -149,7 +149,7 @@ TEST(CoreLineQueue, XboardMoveNowBehindANewSearch) {
 TEST(CoreLineQueue, StopSplitAcrossTheEndOfTheSearch) {
   EngineOptions options;
   options.closeInput = false;
-  options.timeoutMs = 5000;
+  options.timeoutMs = SlowBuild ? 30000 : 5000;  // depth 6 takes seconds under a sanitizer
   EngineRun run = RunEngine({{NoBook + "position fen " + Middlegame + "\ngo infinite depth 6\n", "info depth 2"},
                              {"st", "info depth 6"},
                              {"op\n", "bestmove"},
@@ -340,7 +340,7 @@ TEST(CoreInfo, SelectiveDepthAtLeastTheDepth) {
 TEST(CoreInfo, HashfullCountsThisSearch) {
   EngineOptions options;
   options.closeInput = false;
-  options.timeoutMs = 15000;
+  options.timeoutMs = SlowBuild ? 60000 : 15000;  // the filling search runs slower under a sanitizer
   EngineRun run = RunEngine({{NoBook + "setoption name Hash value 4\nposition startpos\ngo nodes 1500000\n", "bestmove"},
                              {"position fen " + Middlegame + "\ngo depth 2\n", "bestmove"},
                              {"quit\n"}},
