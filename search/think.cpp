@@ -187,8 +187,8 @@ Move Think() {
   LogLine("-FEN:\t", fen);
 
   for (; IterationDepth <= MaxIterationDepth; IterationDepth++) {
-    // 0. Time may have run out before the first iteration, when the table's result stands for
-    //    one; later iterations never start with the time up (step 7).
+    // 0. A search whose time is up starts no iteration once it has a completed one: the first
+    //    iteration's result may come from the table (the time may be up before it starts).
     if (TimeUpFlag && CompletedDepth != 0) break;
     int depth = int(IterationDepth);
     ProgressDepth = IterationDepth;
