@@ -160,7 +160,7 @@ LineAction AwaitPonderHit(LineJudge judge) {
   return asked == LineAction::Keep ? AwaitStopLine(judge) : asked;
 }
 
-LineAction AwaitSearch(const SearchLimits& limits, const MoveTime& time, LineJudge judge) {
+LineAction AwaitSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudge judge) {
   auto start = std::chrono::steady_clock::now();
   if (limits.ponder) {
     LineAction asked = AwaitPonderHit(judge);
@@ -169,7 +169,9 @@ LineAction AwaitSearch(const SearchLimits& limits, const MoveTime& time, LineJud
       return asked;
     }
   }
-  // The budget counts from the start of the search, pondering included.
+  // The budget comes from the clock as it is now (the interface may have sent it while the engine
+  // pondered), and counts from the start of the search, pondering included.
+  MoveTime time = MoveTimeFor(limits, firstOutOfBook);
   auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   uint32_t left = time.budgetMs - uint32_t(std::min<int64_t>(spent.count(), time.budgetMs));
   LineAction asked = AwaitEngine(time.limited ? left : NoTimeLimit, judge);

@@ -36,11 +36,12 @@ bool WaitStopped(uint32_t ms);
 // Starts the search of the game position under the limits; with timeUp the search ends after
 // its first iteration. Every queued line of input is judged again by this search.
 void StartSearch(const SearchLimits& limits, bool timeUp);
-// Waits for the search as its limits and time say, judging every line of input meanwhile: the
-// budget, then, once it is spent, the rest of an iteration failing low (extra time) or of the
-// first iteration, then under "infinite" a line that stops it. A line that asks to stop ends the
-// search at once. On return the engine thread is parked inside the think handler, so the result
-// can be read; returns what stopped the search early (MoveNow, Abort), or Keep.
-LineAction AwaitSearch(const SearchLimits& limits, const MoveTime& time, LineJudge judge);
+// Waits for the search as its limits say, judging every line of input meanwhile: on the
+// opponent's time until the ponder hit; then the move's time (MoveTimeFor), and once it is spent
+// the rest of an iteration failing low (extra time) or of the first iteration; then under
+// "infinite" a line that stops it. A line that asks to stop ends the search at once. On return
+// the engine thread is parked inside the think handler, so the result can be read; returns what
+// stopped the search early (MoveNow, Abort), or Keep.
+LineAction AwaitSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudge judge);
 // Stops a search that runs without a wait (analysis) and parks the engine thread for Idle.
 void StopSearch();

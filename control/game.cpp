@@ -48,9 +48,10 @@ Move BookMove() {
 }
 
 SearchResult SearchMove(const SearchLimits& limits, LineJudge judge) {
-  MoveTime time = MoveTimeFor(limits, std::exchange(InBookFlag, false));
+  bool firstOutOfBook = std::exchange(InBookFlag, false);
+  MoveTime time = MoveTimeFor(limits, firstOutOfBook);
   StartSearch(limits, !limits.ponder && time.limited && time.budgetMs == 0);
-  LineAction stoppedBy = AwaitSearch(limits, time, judge);
+  LineAction stoppedBy = AwaitSearch(limits, firstOutOfBook, judge);
   SearchResult result{RootResult.move, RootResult.key, MateFlag != 0, stoppedBy};
   AdvanceMoveNumber();
   EngineState = Idle;

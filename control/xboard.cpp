@@ -129,10 +129,12 @@ void EndAnalysis() {
 
 // "time T" and the "otim O" that follows it; a word other than otim after T is kept as the next
 // command, so that a move is never swallowed. T is in centiseconds.
+void SetClock(const std::string& centiseconds) { GameLimits.clockMs = ClockMsOf(int64_t(NumberOf(centiseconds)) * 10); }
+
 void Time(const std::string&) {
   std::string word;
   if (!ReadNumber(word)) return;
-  GameLimits.clockMs = ClockMsOf(int64_t(NumberOf(word)) * 10);
+  SetClock(word);
   if (PeekWord(word) != 0 && StartsWith(word, "otim")) {
     ReadWord(word);
     ReadNumber(word);
@@ -246,6 +248,27 @@ void MoveTime(const std::string&) {
   GameLimits.moveTimeMs = ms != 0 ? int64_t(ms) : NoClock;
 }
 
+// "hard": after each of its moves the engine thinks on the opponent's time; "easy" ends that.
+bool PonderFlag = false;
+void Hard(const std::string&) { PonderFlag = true; }
+void Easy(const std::string&) { PonderFlag = false; }
+
+// The reply the table expects in the game position, 0 for none.
+Move ExpectedReply() {
+  Variation line;
+  ReadVariation(0, 1, line);
+  return line.length == 1 ? line.moves[0] : 0;
+}
+
+// "hint": the reply the engine expects, when it has one.
+void Hint(const std::string&) {
+  Move reply = ExpectedReply();
+  if (reply == 0) return;
+  char text[8];
+  MoveToText(text, reply);
+  OutputLine("Hint: ", text);
+}
+
 void Analyze(const std::string&) {
   StopEngine();
   Analysing = true;
@@ -301,6 +324,9 @@ const Command Commands[] = {
     {"analyze", Analyze, DuringAnalysis::Ignored, true, false},
     {"exit", Exit, DuringAnalysis::Runs, true, false},
     {".", Status, DuringAnalysis::Runs, true, false},
+    {"hard", Hard, DuringAnalysis::Runs, true, false},
+    {"easy", Easy, DuringAnalysis::Runs, true, false},
+    {"hint", Hint, DuringAnalysis::Runs, true, false},
 };
 const Command TimeCommand{"time", Time, DuringAnalysis::Runs, false, false};
 const Command MoveCommand{"", OpponentMove, DuringAnalysis::Restarts, true, false};
@@ -340,6 +366,76 @@ LineAction ReadXboardLine(const std::string& line) {
   return command != nullptr && command->abortsMove ? LineAction::Abort : LineAction::Keep;
 }
 
+// ---- The engine's move, and thinking on the opponent's time ----
+
+// The reply the ponder search expects, as the interface writes it, and whether it has come.
+char ExpectedText[8] = "";
+bool ReplyCame = false;
+
+// The second word of a line, empty without one.
+std::string SecondWord(const std::string& line) {
+  size_t start = line.find_first_not_of(" \t", line.find_first_of(" \t"));
+  return start == std::string::npos ? "" : line.substr(start, line.find_first_of(" \t", start) - start);
+}
+
+// The judgement of a line while the engine ponders. The expected reply makes the search the
+// engine's move; any other move, and every command that changes the game or the engine's part in
+// it, ends the pondering (the reply is taken back and the line runs as usual). The clock, the
+// thinking output, "ping" and "hint" take effect at once; "?" has no move to hurry.
+LineAction ReadPonderLine(const std::string& line) {
+  if (ReplyCame) return ReadXboardLine(line);
+  std::string word = line.substr(0, line.find_first_of(" \t"));
+  if (word == ExpectedText) {
+    LogLine("::cmd:: ", word);
+    ReplyCame = true;
+    return LineAction::PonderHit;
+  }
+  const Command* command = FindCommand(word);
+  if (command == &MoveCommand || word == "easy" ||
+      (command != nullptr && (command->abortsMove || command->analysis != DuringAnalysis::Runs)))
+    return LineAction::Abort;
+  bool atOnce = command == &TimeCommand || word == "otim" || word == "?" || word == "post" || word == "nopost" ||
+                word == "ping" || word == "hint";
+  if (!atOnce) return LineAction::Keep;
+  LogLine("::cmd:: ", word);
+  std::string argument = SecondWord(line);
+  if (command == &TimeCommand && !argument.empty() && IsNumber(argument)) SetClock(argument);
+  if (word == "post" || word == "nopost") command->run(word);
+  if (word == "ping" && !argument.empty() && IsNumber(argument)) OutputLine("pong ", argument);
+  if (word == "hint") OutputLine("Hint: ", ExpectedText);
+  return LineAction::Drop;
+}
+
+// Plays a search's move with its claims; true when the engine moved and the game goes on.
+bool PlayResult(uint32_t engineSide, const SearchResult& result) {
+  // A command that ends the game or the engine's part in it drops the move.
+  if (result.stoppedBy == LineAction::Abort) return false;
+  bool played = PlaySearchedMove(result.move, result.score);
+  ClaimMate(engineSide, result, played);
+  return played && !IsDraw(2) && HasLegalMove();
+}
+
+// Thinks on the opponent's time: plays the reply the table expects and searches the position
+// after it until the interface sends a move. When that is the expected reply, the search goes on
+// as the engine's move under the clock; otherwise the reply is taken back and the move runs as
+// usual. True when the engine moved again and the game goes on.
+bool Ponder() {
+  Move reply = ExpectedReply();
+  if (reply == 0) return false;
+  MoveToText(ExpectedText, reply);
+  if (!PlayGameMove(reply)) return false;
+  ReplyCame = false;
+  uint32_t engineSide = SideToMove;
+  GameLimits.ponder = true;
+  SearchResult result = SearchMove(GameLimits, ReadPonderLine);
+  GameLimits.ponder = false;
+  if (!ReplyCame) {
+    TakeBackGame(1);
+    return false;
+  }
+  return PlayResult(engineSide, result);
+}
+
 }  // namespace
 
 void ReportMissingBook() {
@@ -348,14 +444,12 @@ void ReportMissingBook() {
 }
 
 void EngineMove() {
-  if (PlayBookMove()) return;
-  uint32_t engineSide = SideToMove;
-  SearchResult result = SearchMove(GameLimits, ReadXboardLine);
-  // A command that ends the game or the engine's part in it drops the move.
-  if (result.stoppedBy != LineAction::Abort) {
-    bool played = PlaySearchedMove(result.move, result.score);
-    ClaimMate(engineSide, result, played);
+  bool goesOn = PlayBookMove();
+  if (!goesOn) {
+    uint32_t engineSide = SideToMove;
+    goesOn = PlayResult(engineSide, SearchMove(GameLimits, ReadXboardLine));
   }
+  while (goesOn && PonderFlag) goesOn = Ponder();
   EngineState = Waiting;
 }
 
