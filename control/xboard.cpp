@@ -1,5 +1,6 @@
 // The xboard mode: the handshake, the command loop with its words, the clock the interface sends,
-// the engine's moves with their announcements and result claims, and the analysis mode.
+// the engine's moves with their announcements and result claims, thinking on the opponent's time,
+// and the analysis mode.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -15,8 +16,8 @@
 
 namespace {
 
-// The game's limits: the time control of "level", the clock of "time", "st" and "sd". Each
-// search of the engine's move takes a copy.
+// The game's limits: the time control of "level", the clock of "time", "st" and "sd", which every
+// search of the engine's move reads (a ponder search reads the clock again at the ponder hit).
 SearchLimits GameLimits;
 
 bool PostFlag = false;   // "post": thinking output for game searches
@@ -129,7 +130,9 @@ void EndAnalysis() {
 
 // "time T" and the "otim O" that follows it; a word other than otim after T is kept as the next
 // command, so that a move is never swallowed. T is in centiseconds.
-void SetClock(const std::string& centiseconds) { GameLimits.clockMs = ClockMsOf(int64_t(NumberOf(centiseconds)) * 10); }
+void SetClock(const std::string& centiseconds) {
+  GameLimits.clockMs = ClockMsOf(int64_t(NumberOf(centiseconds)) * 10);
+}
 
 void Time(const std::string&) {
   std::string word;
