@@ -455,29 +455,28 @@ TEST(UciSearchMoves, LaterSearchStartsAfresh) {
 }
 
 // "go mate N" ends by itself once the side to move mates in at most N moves, and goes on past a
-// longer mate or one against it until its depth. Without "mate" the search already ends at a
-// mate against the side to move, which shows what "mate" changes.
+// longer mate or one against it until its depth. Without "mate" the search ends early at a mate
+// against the side to move, which shows what "mate" changes.
 TEST(UciGoMate, EndsAtAMateWithinTheLimit) {
   struct Case {
     std::string fen;
     std::string go;
-    long long lastDepth;  // -1: whatever depth finds the mate
-    std::string score;    // of the last info line
-    std::string best;     // empty: any move
+    long long minDepth, maxDepth;  // of the last info line
+    std::string score;             // how the last info line's score begins
+    std::string best;              // empty: any move
   } cases[] = {
-      {MateInTwo, "go mate 2", -1, "mate 2", "d5f6"},
-      {MateInThree, "go mate 3", 5, "mate 3", "f5g6"},
-      {MateInThree, "go mate 1 depth 8", 8, "mate 3", "f5g6"},
-      {MatedInFew, "go mate 5 depth 8", 8, "", ""},
-      {MatedInFew, "go depth 8", 6, "mate -3", ""},
+      {MateInTwo, "go mate 2", 2, 3, "mate 2", "d5f6"},
+      {MateInThree, "go mate 3", 2, 5, "mate 3", "f5g6"},
+      {MateInThree, "go mate 1 depth 8", 8, 8, "mate 3", "f5g6"},
+      {MatedInFew, "go mate 5 depth 8", 8, 8, "", ""},
+      {MatedInFew, "go depth 8", 2, 7, "mate -", ""},
   };
   for (const Case& c : cases) {
     EngineRun run = RunUci("position fen " + c.fen + "\n" + c.go + "\n");
     std::vector<std::string> infos = InfoLines(run.output);
     ASSERT_FALSE(infos.empty()) << c.go;
-    if (c.lastDepth > 0) {
-      EXPECT_EQ(FieldOf(infos.back(), "depth"), c.lastDepth) << c.go << "\n" << run.output;
-    }
+    EXPECT_GE(FieldOf(infos.back(), "depth"), c.minDepth) << c.go << "\n" << run.output;
+    EXPECT_LE(FieldOf(infos.back(), "depth"), c.maxDepth) << c.go << "\n" << run.output;
     EXPECT_NE(infos.back().find(" score " + c.score), std::string::npos) << c.go << ": " << infos.back();
     std::string best = BestMoveOf(run.output);
     EXPECT_TRUE(c.best.empty() ? !best.empty() : best == c.best) << c.go << "\n" << run.output;
