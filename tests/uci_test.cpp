@@ -380,8 +380,8 @@ TEST(UciMultiPv, LinesAreLegalDistinctAndOrdered) {
   }
 }
 
-// With one line, whether never set or set back from 3, the output is the one of before: no
-// multipv field, the same searches.
+// With one line, never set or set back from 3, the info lines have no multipv field and the
+// searches are the same: nothing of the lines' search stays behind.
 TEST(UciMultiPv, OneLineKeepsTheOutput) {
   auto searchLines = [](const std::string& options) {
     EngineRun run = RunUci(options + "position fen " + Middlegame + "\ngo depth 5\n");
