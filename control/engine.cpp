@@ -147,6 +147,7 @@ void StartSearch(const SearchLimits& limits, bool timeUp) {
   SetMaxDepth(limits.depth);
   NodeLimit = limits.nodes;
   RootRepetitionDraws = limits.rootRepetitionDraws;
+  SetRootLimits(limits.rootMoves, limits.rootMoveCount, limits.lines, limits.mateMoves);
   TimeUpFlag = timeUp;
   StartJudging();
   EngineState = Thinking;

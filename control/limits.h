@@ -34,6 +34,10 @@ struct SearchLimits {
   uint32_t depth = DepthLimit;    // the deepest iteration
   uint64_t nodes = NoNodeLimit;   // the search ends after the iteration that passes this count
   bool rootRepetitionDraws = true;  // a root that repeats the game scores as the game's draw
+  Move rootMoves[MaxRootMoves] = {};  // with rootMoveCount > 0, the only root moves searched
+  int rootMoveCount = 0;
+  uint32_t lines = 1;      // best root moves searched and shown in every iteration
+  uint32_t mateMoves = 0;  // above 0: the search ends once it finds a mate in this many moves
 };
 
 // The time of one move: wait budgetMs, and extraMs more while an iteration is failing low.

@@ -33,14 +33,14 @@ ShownLine ReadShownLine(uint32_t depth, int score, Move first) {
 
 }  // namespace
 
-void PrintXboardThinking(uint32_t depth, int score, Move first) {
+void PrintXboardThinking(uint32_t depth, int score, Move first, uint32_t) {
   ShownLine line = ReadShownLine(depth, score, first);
   int shown = score;
   if (IsMateScore(score)) shown = score > 0 ? MateShown + line.mateMoves : -MateShown + line.mateMoves;
   OutputLine(depth, " ", shown, " ", SearchMs() / 10, " ", uint64_t(NodeCount) + QuiesceNodeCount, line.text);
 }
 
-void PrintUciInfo(uint32_t depth, int score, Move first) {
+void PrintUciInfo(uint32_t depth, int score, Move first, uint32_t rank) {
   ShownLine line = ReadShownLine(depth, score, first);
   std::string scoreText = IsMateScore(score) ? "mate " + std::to_string(line.mateMoves) : "cp " + std::to_string(score);
   uint64_t nodes = uint64_t(NodeCount) + QuiesceNodeCount;
@@ -49,6 +49,7 @@ void PrintUciInfo(uint32_t depth, int score, Move first) {
   // A line from the table (or a stalemate's) reaches no node beyond the root: the depth it
   // stands for is its reach.
   uint32_t seldepth = std::max(SelectiveDepth(), depth);
-  OutputLine("info depth ", depth, " seldepth ", seldepth, " score ", scoreText, " nodes ", nodes, " nps ", nps,
+  std::string rankText = rank > 0 ? " multipv " + std::to_string(rank) : "";
+  OutputLine("info depth ", depth, " seldepth ", seldepth, rankText, " score ", scoreText, " nodes ", nodes, " nps ", nps,
              " time ", ms, " hashfull ", TableUsePermille(), line.text.empty() ? "" : " pv", line.text);
 }

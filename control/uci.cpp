@@ -41,6 +41,7 @@ constexpr int DefaultOverheadMs = 10, MaxOverheadMs = 5000;
 int HashMb = DefaultHashMb;
 bool OwnBook = true;
 uint32_t MoveOverheadMs = DefaultOverheadMs;
+uint32_t MultiPv = 1;
 
 // The table of this game is taken, cleared and holds the book: false until the first command
 // that needs it, and again after a change that calls for a new one.
@@ -65,6 +66,7 @@ void SetOwnBook(int on) {
 void SetMoveOverhead(int ms) { MoveOverheadMs = uint32_t(ms); }
 // The interface sends "go ponder" only when it has this on; nothing to change here.
 void SetPonder(int) {}
+void SetMultiPv(int lines) { MultiPv = uint32_t(lines); }
 
 enum class OptionType { Spin, Check, Button };
 struct UciOption {
@@ -80,6 +82,7 @@ const UciOption Options[] = {
     {"OwnBook", OptionType::Check, 1, 0, 1, SetOwnBook},
     {"Move Overhead", OptionType::Spin, DefaultOverheadMs, 0, MaxOverheadMs, SetMoveOverhead},
     {"Ponder", OptionType::Check, 0, 0, 1, SetPonder},
+    {"MultiPV", OptionType::Spin, 1, 1, int(MaxPvLines), SetMultiPv},
 };
 
 void PrintOption(const UciOption& o) {
@@ -211,16 +214,29 @@ LineAction ReadUciLine(const std::string& line) {
 // What "go" asks for: the limits of the search, and whether the book may answer.
 struct GoCommand {
   SearchLimits limits;
-  bool bookMayAnswer = true;  // not for a search limited by depth or nodes, nor an endless one
+  bool bookMayAnswer = true;  // only for a plain search for the move to play
 };
+
+// One word of "searchmoves": a legal move joins the root moves of the search (once), anything
+// else is refused by name.
+void AddRootMove(SearchLimits& limits, const std::string& word) {
+  Move move = TextToMove(word.c_str());
+  Move* end = limits.rootMoves + limits.rootMoveCount;
+  if (move == 0)
+    OutputLine("info string go: searchmoves: refused ", word, ": no legal move here");
+  else if (std::find(limits.rootMoves, end, move) == end && limits.rootMoveCount < MaxRootMoves)
+    limits.rootMoves[limits.rootMoveCount++] = move;
+}
 
 // Reads the words of "go"; refuses what it cannot do with an info string. The clock is the side
 // to move's, less the Move Overhead; when only the other side's clock is sent, the side to move
-// has an empty one. A zero limit still gives the first iteration.
+// has an empty one. A zero limit still gives the first iteration. The moves of "searchmoves" run
+// up to the next word of "go"; when none of them is legal, every move is searched.
 GoCommand ReadGo(const std::vector<std::string>& words) {
   constexpr int64_t NotSent = INT64_MIN;
   int64_t clock[2] = {NotSent, NotSent}, increment[2] = {0, 0};  // indexed by side: btime, wtime
-  int64_t movesToGo = 0, depth = NotSent, nodes = NotSent, moveTime = NotSent;
+  int64_t movesToGo = 0, depth = NotSent, nodes = NotSent, moveTime = NotSent, mate = NotSent;
+  bool searchMovesSent = false;
   GoCommand go;
   SearchLimits& limits = go.limits;
   struct Number {
@@ -228,10 +244,16 @@ GoCommand ReadGo(const std::vector<std::string>& words) {
     int64_t* value;
   } numbers[] = {{"wtime", &clock[White]}, {"btime", &clock[Black]}, {"winc", &increment[White]},
                  {"binc", &increment[Black]}, {"movestogo", &movesToGo}, {"depth", &depth},
-                 {"nodes", &nodes}, {"movetime", &moveTime}};
+                 {"nodes", &nodes}, {"movetime", &moveTime}, {"mate", &mate}};
+  auto numberNamed = [&numbers](const std::string& word) {
+    return std::find_if(std::begin(numbers), std::end(numbers), [&](const Number& n) { return word == n.name; });
+  };
+  auto isGoWord = [&](const std::string& word) {
+    return numberNamed(word) != std::end(numbers) || word == "infinite" || word == "ponder" || word == "searchmoves";
+  };
   for (size_t i = 1; i < words.size(); i++) {
     const std::string& word = words[i];
-    const Number* number = std::find_if(std::begin(numbers), std::end(numbers), [&](const Number& n) { return word == n.name; });
+    const Number* number = numberNamed(word);
     if (number != std::end(numbers)) {
       if (i + 1 < words.size() && ReadInteger(words[i + 1], NotSent + 1, INT64_MAX, *number->value))
         i++;
@@ -242,11 +264,8 @@ GoCommand ReadGo(const std::vector<std::string>& words) {
     } else if (word == "ponder") {
       Pondering = limits.ponder = true;
     } else if (word == "searchmoves") {
-      OutputLine("info string go: searchmoves is not supported; searching every move");
-      while (i + 1 < words.size() && IsMoveText(words[i + 1].c_str())) i++;
-    } else if (word == "mate") {
-      OutputLine("info string go: mate is not supported; searching as usual");
-      if (i + 1 < words.size() && std::isdigit((unsigned char)words[i + 1][0])) i++;
+      searchMovesSent = true;
+      while (i + 1 < words.size() && !isGoWord(words[i + 1])) AddRootMove(limits, words[++i]);
     } else {
       OutputLine("info string go: unknown word ", word);
     }
@@ -260,7 +279,12 @@ GoCommand ReadGo(const std::vector<std::string>& words) {
   if (depth != NotSent) limits.depth = uint32_t(std::clamp<int64_t>(depth, 0, DepthLimit));
   if (nodes != NotSent) limits.nodes = uint64_t(std::max<int64_t>(nodes, 0));
   limits.rootRepetitionDraws = false;  // the interface judges the game
-  go.bookMayAnswer = !limits.infinite && !limits.ponder && depth == NotSent && nodes == NotSent;
+  if (searchMovesSent && limits.rootMoveCount == 0) OutputLine("info string go: searchmoves names no legal move; searching every move");
+  // A mate beyond the deepest iteration's reach is any mate found.
+  if (mate > 0) limits.mateMoves = uint32_t(std::min<int64_t>(mate, DepthLimit));
+  else if (mate != NotSent) OutputLine("info string go: mate ", std::to_string(mate), " refused: a mate takes at least 1 move; searching as usual");
+  limits.lines = MultiPv;
+  go.bookMayAnswer = !limits.infinite && !limits.ponder && depth == NotSent && nodes == NotSent && limits.mateMoves == 0 && limits.rootMoveCount == 0;
   return go;
 }
 

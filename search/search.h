@@ -93,6 +93,9 @@ int TableUsePermille();
 // otherwise sets hashMove and may narrow alpha and beta.
 bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove);
 void StoreTT(int depth, Bound bound, int score, Move move);
+// Empties the slots holding the current position; a slot 1 that holds another position moves up
+// into slot 0.
+void DropEntry();
 // Makes slot 0 the book entry of the current position: key, move and age 0; depth, bound and
 // score stay as they were.
 void StoreBookEntry(Move move);
@@ -159,11 +162,27 @@ extern bool RootRepetitionDraws;
 // The occurrences before that make the root a draw in this search: 1 by the game's rule, 2 when
 // the root is searched all the same.
 extern int RootRepeatCount;
+// What a search asks of its root, set before it starts (SetRootLimits):
+// - RootMoveSet: when RootMoveSetSize > 0, the only root moves searched (legal moves);
+// - PvLines: the best root moves searched and reported in every iteration, each with its own
+//   score and line (fewer when the root has fewer moves), 1..MaxPvLines;
+// - MateLimit: when above 0, iterating ends once the best line is a mate for the side to move in
+//   at most this many moves, and goes on past any other mate (a longer one, or one against it).
+// A search with a move set or more than one line is a restricted one: it generates its root
+// list itself, and keeps the table's root entry to what a search of every move finds.
+inline constexpr int MaxRootMoves = 256;
+inline constexpr uint32_t MaxPvLines = 256;
+extern Move RootMoveSet[MaxRootMoves];
+extern int RootMoveSetSize;
+extern uint32_t PvLines;
+extern uint32_t MateLimit;
+void SetRootLimits(const Move* moves, int count, uint32_t lines, uint32_t mateMoves);
 // Thinking output: ReportIteration, set by the protocol, is called on the searching thread after
 // every completed iteration (and for the table's line of an earlier search that the search
-// builds on), with the root position on the board.
+// builds on), with the root position on the board. `rank` numbers the lines of an iteration
+// from 1, best first, when more than one was asked for (PvLines > 1), and is 0 otherwise.
 extern std::atomic<bool> ShowThinking;
-extern void (*ReportIteration)(uint32_t depth, int score, Move first);
+extern void (*ReportIteration)(uint32_t depth, int score, Move first, uint32_t rank);
 // Milliseconds since the current search started.
 uint32_t SearchMs();
 // The deepest ply from the root that a node of the current search has reached.

@@ -1,5 +1,13 @@
 // Iterative deepening at the root: aspiration windows around the last score, a log line per
-// iteration, and the choice of the move to play when the search ends.
+// iteration, the lines of a restricted root, and the choice of the move to play when the search
+// ends.
+//
+// A restricted search (a move set, or more than one line) makes its root list of legal moves
+// before the first iteration, so that AlphaBeta finds it generated and searches nothing else.
+// Each further line of an iteration sets the lines above it aside behind the list's end. The
+// table's root entry must never settle or seed a search of other moves: it is dropped before
+// the search, before each further line, and after a search of a move set; between the lines and
+// iterations of a search of every move it holds the best line.
 #include <algorithm>
 #include <chrono>
 
@@ -19,13 +27,43 @@ constexpr int PvTextSize = 6 * DepthLimit + 1;
 PlyRecord* const RootPly = &PlyStack[1];
 
 std::chrono::steady_clock::time_point SearchStart;
-// The first move of the line the interface saw last.
+// The first move of the best line the interface saw last.
 Move ShownMove;
 
-void Report(uint32_t depth, int score, Move first) {
+// The lines of this search's iterations: LineCount of them (1 unless restricted; at most PvLines
+// and the root's moves). Lines holds the iteration's lines, best first once it is complete:
+// FoundLines of them (fewer than LineCount only on a drawn root, which has no move), the first
+// ScoredLines with scores of the last completed iteration, for the next one's windows.
+MoveEntry Lines[MaxPvLines];
+uint32_t LineCount;
+uint32_t FoundLines;
+uint32_t ScoredLines;
+
+// Rank 0 is the best line; only with more than one line asked for is the rank shown.
+void Report(uint32_t depth, int score, Move first, uint32_t rank = 0) {
   if (!ShowThinking) return;
-  ReportIteration(depth, score, first);
-  ShownMove = first;
+  ReportIteration(depth, score, first, PvLines > 1 ? rank + 1 : 0);
+  if (rank == 0) ShownMove = first;
+}
+
+bool InRootMoveSet(Move move) {
+  return std::find(RootMoveSet, RootMoveSet + RootMoveSetSize, move) != RootMoveSet + RootMoveSetSize;
+}
+
+// Start of a restricted search: drops the table's root entry and keeps the root's legal moves
+// (those of the set, when there is one) as the list of every iteration. Returns their number;
+// a position whose generation fails is left to the first visit, which finds it illegal.
+int PrepareRestrictedRoot() {
+  DropEntry();
+  MoveEntry* end = MoveGenerators[SideToMove](RootPly->moves);
+  if (end == nullptr) return 0;
+  SaveSnapshot(RootPly);
+  MoveEntry* kept = RootPly->moves;
+  for (MoveEntry* e = RootPly->moves; e < end; e++)
+    if (IsLegalMove(e->move) && (RootMoveSetSize == 0 || InRootMoveSet(e->move))) *kept++ = *e;
+  RootPly->end = kept;
+  RootPly->needGen = 0;
+  return int(kept - RootPly->moves);
 }
 
 // A book entry lends its move but no score.
@@ -65,6 +103,76 @@ uint32_t SeedFromTable(int& alpha, int& beta) {
     if (e->move != 0) CompletedDepth = first - 1;
   }
   return first;
+}
+
+// Steps 1-2 of an iteration for one line: the root inside the window; a score on or beyond a
+// bound is not exact, so the root is searched again with the window open on the failing side, and
+// if that fails too, with the full window. While the best line resolves a fail low the main
+// thread may grant extra time. The score counts only when StopFlag is clear.
+int SearchLine(int depth, int alpha, int beta, bool best) {
+  int s = AlphaBeta(depth, alpha, beta);
+  if ((s > alpha && s < beta) || StopFlag) return s;
+  if (RootPly->best->key <= alpha) {
+    alpha = -MateScore;
+    beta = s + 1;
+    if (best) FailLowFlag = 1;
+  } else if (s >= beta) {
+    alpha = s - 1;
+    beta = MateScore;
+  }
+  s = AlphaBeta(depth, alpha, beta);
+  if ((s > alpha && s < beta) || StopFlag) return s;
+  FailLowFlag = 0;
+  return AlphaBeta(depth, -MateScore, MateScore);
+}
+
+// Step 4b, after a complete best line: the other lines, each a search of the root without the
+// lines above it, in a window around the score of its rank in the last iteration (the full window
+// before there is one), then all sorted by score. A stop leaves this iteration's best line as the
+// result. Either way the table's root entry is the result again. False when stopped.
+bool SearchOtherLines(int depth) {
+  MoveEntry* end = RootPly->end;
+  uint32_t found = 1;
+  for (; found < LineCount; found++) {
+    Move above = Lines[found - 1].move;
+    MoveEntry* entry = std::find_if(RootPly->moves, RootPly->end, [above](const MoveEntry& e) { return e.move == above; });
+    if (entry == RootPly->end) break;  // a drawn root has no move to set aside
+    std::swap(*entry, *--RootPly->end);
+    DropEntry();
+    int previous = Lines[found].key;
+    int s = found < ScoredLines ? SearchLine(depth, previous - AspirationWidth, previous + AspirationWidth, false)
+                                : SearchLine(depth, -MateScore, MateScore, false);
+    if (StopFlag) break;
+    Lines[found] = MoveEntry{int16_t(s), RootPly->best->move};
+  }
+  RootPly->end = end;
+  bool complete = !StopFlag;
+  if (complete) {
+    std::stable_sort(Lines, Lines + found, [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
+    FoundLines = ScoredLines = found;
+    RootResult = Lines[0];
+  }
+  if (RootResult.move) {
+    DropEntry();
+    StoreTT(depth, Exact, RootResult.key, RootResult.move);
+  }
+  return complete;
+}
+
+// Step 6: a mate within the horizon cannot be improved by searching deeper, so iterating ends
+// once every line has one; under a mate limit instead once the best line is the side to move's
+// mate in at most MateLimit moves, counted as the thinking output counts them.
+bool SearchSettled(int depth) {
+  int best = RootResult.key;
+  if (MateLimit != 0) {
+    if (best < 0 || !IsMateScore(best)) return false;
+    Variation line;
+    ReadVariation(RootResult.move, ShownLength(uint32_t(depth), best), line);
+    return MateMoves(best, line) <= int(MateLimit);
+  }
+  for (uint32_t k = 0; k < FoundLines; k++)
+    if (Lines[k].key > depth - MateScore && Lines[k].key < MateScore - depth) return false;
+  return true;
 }
 
 void LogIteration(int score) {
@@ -132,7 +240,7 @@ uint8_t MateFlag;
 bool RootRepetitionDraws = true;
 int RootRepeatCount = 1;
 std::atomic<bool> ShowThinking{false};
-void (*ReportIteration)(uint32_t depth, int score, Move first) = nullptr;
+void (*ReportIteration)(uint32_t depth, int score, Move first, uint32_t rank) = nullptr;
 std::atomic<uint32_t> ProgressDepth{0};
 std::atomic<uint64_t> ProgressNodes{0};
 std::atomic<uint32_t> CompletedDepth{0};
@@ -140,6 +248,18 @@ std::atomic<uint32_t> CompletedDepth{0};
 void NodeLimitReached() {
   TimeUpFlag = 1;
   if (CompletedDepth != 0) StopFlag = 1;
+}
+
+Move RootMoveSet[MaxRootMoves];
+int RootMoveSetSize = 0;
+uint32_t PvLines = 1;
+uint32_t MateLimit = 0;
+
+void SetRootLimits(const Move* moves, int count, uint32_t lines, uint32_t mateMoves) {
+  RootMoveSetSize = std::clamp(count, 0, MaxRootMoves);
+  std::copy_n(moves, RootMoveSetSize, RootMoveSet);
+  PvLines = std::clamp(lines, 1u, MaxPvLines);
+  MateLimit = mateMoves;
 }
 
 void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, FirstDepth, DepthLimit); }
@@ -172,6 +292,9 @@ Move Think() {
   RootPly->checkInfo.kind = 0;
   RootPly->needGen = 1;
   for (PlyRecord* ply = RootPly + 1; ply < PlyStack + PlyStackSize; ply++) ply->best = nullptr;
+  bool restricted = RootMoveSetSize > 0 || PvLines > 1;
+  LineCount = restricted ? std::clamp(uint32_t(PrepareRestrictedRoot()), 1u, PvLines) : 1;
+  ScoredLines = 0;
 
   // Start 2-3. Depth 2 with the full window, unless the table knows better.
   int alpha = -MateScore;
@@ -192,29 +315,8 @@ Move Think() {
     if (TimeUpFlag && CompletedDepth != 0) break;
     int depth = int(IterationDepth);
     ProgressDepth = IterationDepth;
-    // 1. Search inside the aspiration window.
-    int s = AlphaBeta(depth, alpha, beta);
-
-    // 2. A score on or beyond a bound is not exact: search again with the window open on the
-    //    failing side, and if that fails too, with the full window. While a fail low is being
-    //    resolved the main thread may grant extra time.
-    if (s <= alpha || s >= beta) {
-      if (StopFlag) break;
-      if (RootPly->best->key <= alpha) {
-        alpha = -MateScore;
-        beta = s + 1;
-        FailLowFlag = 1;
-      } else if (s >= beta) {
-        alpha = s - 1;
-        beta = MateScore;
-      }
-      s = AlphaBeta(depth, alpha, beta);
-      if (s <= alpha || s >= beta) {
-        if (StopFlag) break;
-        FailLowFlag = 0;
-        s = AlphaBeta(depth, -MateScore, MateScore);
-      }
-    }
+    // 1-2. The best line, inside the aspiration window.
+    int s = SearchLine(depth, alpha, beta, true);
 
     // 3. A stopped iteration is discarded.
     if (StopFlag) break;
@@ -223,17 +325,24 @@ Move Think() {
     RootResult = *RootPly->best;
     FailLowFlag = 0;
     CompletedDepth = IterationDepth;
+    Lines[0] = RootResult;
+    FoundLines = 1;
+
+    // 4b. The other lines; their sorting may put another line first.
+    if (LineCount > 1) {
+      if (!SearchOtherLines(depth)) break;
+      s = RootResult.key;
+    }
 
     // 5. The log from depth 5 on; the interface at every depth when it asked for thinking output.
     ProgressNodes = uint64_t(NodeCount) + QuiesceNodeCount;
     if (IterationDepth >= FirstLoggedDepth) LogIteration(s);
-    Report(IterationDepth, s, RootResult.move);
+    for (uint32_t k = 0; k < FoundLines; k++) Report(IterationDepth, Lines[k].key, Lines[k].move, k);
 
-    // 6. A mate within the horizon cannot be improved by searching deeper.
-    int best = RootResult.key;
-    if (best <= depth - MateScore || best >= MateScore - depth) {
+    // 6. Enough is found.
+    if (SearchSettled(depth)) {
       MateFlag = 1;
-      LogLine("--- MATE: ", best);
+      LogLine("--- MATE: ", RootResult.key);
       break;
     }
 
@@ -257,5 +366,8 @@ Move Think() {
   //        iteration or the table.
   if (RootResult.move != 0 && RootResult.move != ShownMove)
     Report(std::min(IterationDepth, MaxIterationDepth), RootResult.key, RootResult.move);
+  // End 5. A search of a move set leaves no root entry that a search of every move would take
+  //        for its own.
+  if (RootMoveSetSize > 0) DropEntry();
   return RootResult.move;
 }

@@ -172,6 +172,23 @@ void StoreTT(int depth, Bound bound, int score, Move move) {
   }
 }
 
+// A cleared slot and tag are zero, as ClearTT leaves them. Slot 1 goes first: both slots can
+// hold the position (an entry pushed down, then a new one written above it).
+void DropEntry() {
+  HashEntry* bucket = CurrentBucket();
+  uint8_t* tags = CurrentTags();
+  if (HoldsPosition(bucket[1])) {
+    bucket[1] = HashEntry{};
+    tags[1] = 0;
+  }
+  if (HoldsPosition(bucket[0])) {
+    bucket[0] = bucket[1];
+    tags[0] = tags[1];
+    bucket[1] = HashEntry{};
+    tags[1] = 0;
+  }
+}
+
 // Age 0 with a move is what marks the book entry.
 void StoreBookEntry(Move move) {
   HashEntry& slot = WriteKey(0);

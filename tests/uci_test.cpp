@@ -1,14 +1,18 @@
 // The UCI mode as a GUI or match runner sees it: the handshake and options, positions with their
-// moves and refusals, the limits of "go", exactly one bestmove per "go", and the commands that
-// arrive during a search.
+// moves and refusals, the limits of "go", exactly one bestmove per "go", the commands that
+// arrive during a search, and the analysis words: MultiPV lines, searchmoves and mate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/engine_process.h"
+#include "tests/movegen_helpers.h"
 
 namespace {
 
@@ -20,7 +24,8 @@ std::string Options() {
          "option name Threads type spin default 1 min 1 max 1\n"
          "option name OwnBook type check default true\n"
          "option name Move Overhead type spin default 10 min 0 max 5000\n"
-         "option name Ponder type check default false\n";
+         "option name Ponder type check default false\n"
+         "option name MultiPV type spin default 1 min 1 max 256\n";
 }
 
 // The number after `name` in a line such as "info depth 5 ... nodes 1234 ...", or -1.
@@ -62,6 +67,8 @@ TEST(UciStart, OptionsRefuseUnknownNamesAndBadValues) {
       {"setoption name Hash value 16385", "info string option Hash: value '16385' refused, nothing changed"},
       {"setoption name Hash value 12x", "info string option Hash: value '12x' refused, nothing changed"},
       {"setoption name Threads value 2", "info string option Threads: value '2' refused, nothing changed"},
+      {"setoption name MultiPV value 0", "info string option MultiPV: value '0' refused, nothing changed"},
+      {"setoption name MultiPV value 257", "info string option MultiPV: value '257' refused, nothing changed"},
       {"setoption name OwnBook value yes", "info string option OwnBook: value 'yes' refused, nothing changed"},
       {"setoption name Contempt value 10", "info string unknown option: Contempt"},
       {"setoption name Ponder value true", ""},
@@ -278,8 +285,9 @@ TEST(UciGo, OneBestMovePerGo) {
       "go wtime 300 btime 300 movestogo 1",
       "go wtime 1000 btime 1000 winc 100 binc 100",
       "go wtime -50 btime -50",
-      "go depth 3 searchmoves e2e4 d2d4",
+      "go depth 3 searchmoves e2e4 a2a3",
       "go depth 3 mate 2",
+      "go depth 3 mate 0",
   };
   std::vector<EngineStep> steps = {{"uci\nsetoption name OwnBook value false\nposition fen " + Middlegame + "\n"}};
   for (const char* go : gos) steps.push_back({std::string(go) + "\n", "bestmove"});
@@ -289,7 +297,213 @@ TEST(UciGo, OneBestMovePerGo) {
   options.closeInput = false;
   EngineRun run = RunEngine(steps, options);
   EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), std::size(gos)) << run.output;
-  EXPECT_EQ(LinesStartingWith(run.output, "info string go:").size(), 2u) << run.output;
+  EXPECT_EQ(LinesStartingWith(run.output, "info string go:").size(), 2u) << run.output;  // e2e4, mate 0
+  ExpectCleanExit(run);
+}
+
+// ---- MultiPV, searchmoves and mate ----
+
+const std::string MateInTwo = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -";  // d5f6 g7f6 c4f7
+const std::string MateInThree = "7k/8/8/5K2/8/8/8/6R1 w - -";  // no shorter mate; f5g6 starts one
+const std::string MatedInFew = "7k/8/5K2/8/8/8/8/6R1 b - -";   // Black is mated within a few moves
+
+// An info line's score as one number in the engine's order: a mate in N above every centipawn
+// score, being mated in N below them, sooner mates further out.
+long long ScoreOf(const std::string& info) {
+  if (info.find(" score mate ") == std::string::npos) return FieldOf(info, "cp");
+  long long mate = FieldOf(info, "mate");
+  return mate > 0 ? 100000 - mate : -100000 - mate;
+}
+
+// The moves after " pv ".
+std::vector<std::string> PvOf(const std::string& info) {
+  size_t at = info.find(" pv ");
+  std::vector<std::string> moves;
+  if (at == std::string::npos) return moves;
+  std::istringstream in(info.substr(at + 4));
+  for (std::string move; in >> move;) moves.push_back(move);
+  return moves;
+}
+
+std::string BestMoveOf(const std::string& output) {
+  std::vector<std::string> answers = LinesStartingWith(output, "bestmove ");
+  if (answers.size() != 1) return "";
+  std::istringstream in(answers[0].substr(9));
+  std::string move;
+  in >> move;
+  return move;
+}
+
+// Each line a legal line from the position, replayed by the engine's own move check in this process.
+void ExpectLegalLine(const std::string& fen, const std::vector<std::string>& pv) {
+  for (size_t i = 0; i < pv.size(); i++)
+    EXPECT_TRUE(LegalReply(fen.c_str(), std::vector<std::string>(pv.begin(), pv.begin() + std::ptrdiff_t(i)), pv[i]))
+        << fen << ": " << pv[i] << " after " << i << " moves";
+}
+
+// Every iteration shows its lines numbered 1..K in order, each a legal line with its own first
+// move (one of the searchmoves, when given), scores never rising; bestmove is line 1's move.
+// The root of the two-move case has fewer moves than lines asked for.
+TEST(UciMultiPv, LinesAreLegalDistinctAndOrdered) {
+  struct Case {
+    std::string fen;
+    std::string commands;
+    size_t lines;
+    std::set<std::string> allowed;  // empty: any move
+  } cases[] = {
+      {Middlegame, "setoption name MultiPV value 3\ngo depth 6\n", 3, {}},
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "setoption name MultiPV value 4\ngo depth 5\n", 4, {}},
+      {"k7/8/8/8/8/8/8/r6K w - -", "setoption name MultiPV value 3\ngo depth 5\n", 2, {}},
+      {Middlegame, "setoption name MultiPV value 3\ngo depth 5 searchmoves h2h4 a2a3\n", 2, {"h2h4", "a2a3"}},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunUci("position fen " + c.fen + "\n" + c.commands);
+    std::vector<std::string> infos = InfoLines(run.output);
+    ASSERT_FALSE(infos.empty()) << c.commands;
+    ASSERT_EQ(infos.size() % c.lines, 0u) << run.output;
+    for (size_t first = 0; first < infos.size(); first += c.lines) {
+      std::set<std::string> moves;
+      for (size_t k = 0; k < c.lines; k++) {
+        const std::string& info = infos[first + k];
+        EXPECT_EQ(FieldOf(info, "depth"), FieldOf(infos[first], "depth")) << info;
+        EXPECT_EQ(FieldOf(info, "multipv"), static_cast<long long>(k + 1)) << info;
+        std::vector<std::string> pv = PvOf(info);
+        ASSERT_FALSE(pv.empty()) << info;
+        ExpectLegalLine(c.fen, pv);
+        EXPECT_TRUE(moves.insert(pv[0]).second) << "first move twice: " << info;
+        EXPECT_TRUE(c.allowed.empty() || c.allowed.count(pv[0])) << info;
+        if (k > 0) {
+          EXPECT_LE(ScoreOf(info), ScoreOf(infos[first + k - 1])) << info;
+        }
+      }
+    }
+    EXPECT_EQ(BestMoveOf(run.output), PvOf(infos[infos.size() - c.lines])[0]) << run.output;
+    ExpectCleanExit(run);
+  }
+}
+
+// With one line, never set or set back from 3, the info lines have no multipv field and the
+// searches are the same: nothing of the lines' search stays behind.
+TEST(UciMultiPv, OneLineKeepsTheOutput) {
+  auto searchLines = [](const std::string& options) {
+    EngineRun run = RunUci(options + "position fen " + Middlegame + "\ngo depth 5\n");
+    std::vector<std::string> lines;
+    for (const std::string& info : InfoLines(run.output)) {
+      EXPECT_EQ(info.find("multipv"), std::string::npos) << info;
+      lines.push_back(info.substr(0, info.find(" nps ")) + info.substr(info.find(" hashfull ")));
+    }
+    lines.push_back(LinesStartingWith(run.output, "bestmove").at(0));
+    return lines;
+  };
+  std::vector<std::string> plain = searchLines("");
+  EXPECT_EQ(plain.size(), 5u);
+  EXPECT_EQ(searchLines("setoption name MultiPV value 3\nsetoption name MultiPV value 1\n"), plain);
+}
+
+// The root holds only the legal moves named; a refused word is named, and with none legal every
+// move is searched. The words after the moves are read as usual (depth 4).
+TEST(UciSearchMoves, RestrictTheRoot) {
+  struct Case {
+    std::string go;
+    std::set<std::string> allowed;  // empty: any move
+    std::vector<std::string> refusals;
+    long long depth;
+  } cases[] = {
+      {"go depth 5 searchmoves a2a3", {"a2a3"}, {}, 5},
+      {"go searchmoves h2h4 e2e4 zz a2a4 h2h4 depth 4",
+       {"h2h4", "a2a4"},
+       {"info string go: searchmoves: refused e2e4: no legal move here",
+        "info string go: searchmoves: refused zz: no legal move here"},
+       4},
+      {"go depth 3 searchmoves e2e4",
+       {},
+       {"info string go: searchmoves: refused e2e4: no legal move here",
+        "info string go: searchmoves names no legal move; searching every move"},
+       3},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunUci("position fen " + Middlegame + "\n" + c.go + "\n");
+    EXPECT_EQ(LinesStartingWith(run.output, "info string"), c.refusals) << c.go;
+    std::vector<std::string> infos = InfoLines(run.output);
+    ASSERT_FALSE(infos.empty()) << c.go;
+    EXPECT_EQ(FieldOf(infos.back(), "depth"), c.depth) << c.go;
+    for (const std::string& info : infos) EXPECT_TRUE(c.allowed.empty() || c.allowed.count(PvOf(info).at(0))) << info;
+    std::string best = BestMoveOf(run.output);
+    EXPECT_TRUE(c.allowed.empty() ? !best.empty() : c.allowed.count(best) != 0) << c.go << "\n" << run.output;
+    ExpectCleanExit(run);
+  }
+}
+
+// The table keeps nothing of a restricted root that a later search of every move would start
+// from: that search begins at the first depth, not with the restricted result.
+TEST(UciSearchMoves, LaterSearchStartsAfresh) {
+  EngineOptions options;
+  options.closeInput = false;
+  const std::string position = "position fen " + Middlegame + "\n";
+  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\n" + position + "go depth 5 searchmoves a2a3\n", "bestmove"},
+                             {position + "go depth 5\n", "bestmove"},
+                             {"quit\n"}},
+                            options);
+  std::vector<std::string> lines = SplitLines(run.output);
+  auto isBest = [](const std::string& line) { return line.rfind("bestmove", 0) == 0; };
+  auto first = std::find_if(lines.begin(), lines.end(), isBest);
+  ASSERT_NE(first, lines.end()) << run.output;
+  EXPECT_EQ(first->rfind("bestmove a2a3", 0), 0u) << *first;
+  auto second = std::find_if(first, lines.end(), [](const std::string& line) { return line.rfind("info depth", 0) == 0; });
+  ASSERT_NE(second, lines.end()) << run.output;
+  EXPECT_EQ(FieldOf(*second, "depth"), 2) << *second;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), isBest), 2) << run.output;
+  ExpectCleanExit(run);
+}
+
+// "go mate N" ends by itself once the side to move mates in at most N moves, and goes on past a
+// longer mate or one against it until its depth. Without "mate" the search ends early at a mate
+// against the side to move, which shows what "mate" changes.
+TEST(UciGoMate, EndsAtAMateWithinTheLimit) {
+  struct Case {
+    std::string fen;
+    std::string go;
+    long long minDepth, maxDepth;  // of the last info line
+    std::string score;             // how the last info line's score begins
+    std::string best;              // empty: any move
+  } cases[] = {
+      {MateInTwo, "go mate 2", 2, 3, "mate 2", "d5f6"},
+      {MateInThree, "go mate 3", 2, 5, "mate 3", "f5g6"},
+      {MateInThree, "go mate 1 depth 8", 8, 8, "mate 3", "f5g6"},
+      {MatedInFew, "go mate 5 depth 8", 8, 8, "", ""},
+      {MatedInFew, "go depth 8", 2, 7, "mate -", ""},
+  };
+  for (const Case& c : cases) {
+    EngineRun run = RunUci("position fen " + c.fen + "\n" + c.go + "\n");
+    std::vector<std::string> infos = InfoLines(run.output);
+    ASSERT_FALSE(infos.empty()) << c.go;
+    EXPECT_GE(FieldOf(infos.back(), "depth"), c.minDepth) << c.go << "\n" << run.output;
+    EXPECT_LE(FieldOf(infos.back(), "depth"), c.maxDepth) << c.go << "\n" << run.output;
+    EXPECT_NE(infos.back().find(" score " + c.score), std::string::npos) << c.go << ": " << infos.back();
+    std::string best = BestMoveOf(run.output);
+    EXPECT_TRUE(c.best.empty() ? !best.empty() : best == c.best) << c.go << "\n" << run.output;
+    EXPECT_TRUE(LinesStartingWith(run.output, "info string").empty()) << run.output;
+    ExpectCleanExit(run);
+  }
+}
+
+// Untimed and without a depth, "go mate 1" on a mate in 3 searches on (depth 7 and "isready"
+// answered while it runs) until "stop" brings its move.
+TEST(UciGoMate, LongerMateWaitsForStop) {
+  EngineOptions options;
+  options.closeInput = false;
+  options.timeoutMs = 20000;
+  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\nposition fen " + MateInThree + "\ngo mate 1\n", "info depth 7"},
+                             {"isready\n", "readyok"},
+                             {"stop\n", "bestmove"},
+                             {"quit\n"}},
+                            options);
+  std::vector<std::string> lines = SplitLines(run.output);
+  auto ready = std::find(lines.begin(), lines.end(), "readyok");
+  auto best = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("bestmove", 0) == 0; });
+  ASSERT_NE(best, lines.end()) << run.output;
+  EXPECT_LT(ready, best) << run.output;
+  EXPECT_EQ(best->rfind("bestmove f5g6", 0), 0u) << *best;
   ExpectCleanExit(run);
 }
 
