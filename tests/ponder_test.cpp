@@ -35,16 +35,44 @@ TEST(UciPonder, OptionIsListed) {
   ExpectCleanExit(run);
 }
 
-// A ponder search that has finished by itself still waits for the ponder hit; the "readyok" in
-// between shows that nothing was answered before it.
-TEST(UciPonder, NothingBeforeThePonderHit) {
-  EngineRun run = RunPonder({{NoBook + "go ponder wtime 60000 btime 60000 depth 5\n", "info depth 5"},
-                             {"isready\n", "readyok", false, 300},
-                             {"ponderhit\n", "bestmove"},
-                             {"quit\n"}});
-  EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), 1u) << run.output;
-  EXPECT_LT(LineIndex(run.output, "readyok"), LineIndex(run.output, "bestmove")) << run.output;
-  ExpectCleanExit(run);
+// When the move comes, told by where it stands against the "readyok" of an "isready" (answered at
+// once, also during a search):
+// - a ponder search that has finished by itself still waits for the ponder hit;
+// - the time since "go ponder" counts: pondering longer than the move's budget (about 0.97 s of a
+//   40 s clock) makes the move come at once on the ponder hit, before an "isready" 0.4 s later,
+//   when a search that started its budget at the ponder hit would still be thinking;
+// - a ponder hit with most of a 2.47 s budget left goes on searching.
+TEST(UciPonder, TheMoveComesAfterThePonderHitAndItsBudget) {
+  struct Case {
+    const char* name;
+    std::vector<EngineStep> steps;
+    bool moveFirst;
+  } cases[] = {
+      {"finished",
+       {{NoBook + "go ponder wtime 60000 btime 60000 depth 5\n", "info depth 5"},
+        {"isready\n", "readyok", false, 300},
+        {"ponderhit\n", "bestmove"}},
+       false},
+      {"budget spent",
+       {{NoBook + "go ponder wtime 40000 btime 40000\n", "info depth 4"},
+        {"ponderhit\n", "", false, 1500},
+        {"isready\n", "readyok", false, 400}},
+       true},
+      {"budget left",
+       {{NoBook + "go ponder wtime 100000 btime 100000\n", "info depth 3"},
+        {"ponderhit\n"},
+        {"isready\n", "readyok", false, 300},
+        {"", "bestmove"}},
+       false},
+  };
+  for (Case& c : cases) {
+    c.steps.push_back({"quit\n"});
+    EngineRun run = RunPonder(c.steps);
+    ASSERT_EQ(LinesStartingWith(run.output, "bestmove").size(), 1u) << c.name << run.output;
+    EXPECT_EQ(LineIndex(run.output, "bestmove") < LineIndex(run.output, "readyok"), c.moveFirst)
+        << c.name << run.output;
+    ExpectCleanExit(run);
+  }
 }
 
 // "stop" ends the ponder search with its move at once; a later "ponderhit" finds no search.
@@ -54,32 +82,6 @@ TEST(UciPonder, StopAnswersAtOnce) {
                              {"ponderhit\nisready\n", "readyok"},
                              {"quit\n"}});
   EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), 1u) << run.output;
-  ExpectCleanExit(run);
-}
-
-// The time since "go ponder" counts: pondering longer than the move's budget (about 0.97 s of a
-// 40 s clock) makes the move come at once on the ponder hit, before an "isready" sent 0.4 s later;
-// a search that started its budget at the ponder hit would still be thinking then.
-TEST(UciPonder, PonderingTimeIsSpent) {
-  EngineRun run = RunPonder({{NoBook + "go ponder wtime 40000 btime 40000\n", "info depth 4"},
-                             {"ponderhit\n", "", false, 1500},
-                             {"isready\n", "readyok", false, 400},
-                             {"quit\n"}});
-  ASSERT_EQ(LinesStartingWith(run.output, "bestmove").size(), 1u) << run.output;
-  EXPECT_LT(LineIndex(run.output, "bestmove"), LineIndex(run.output, "readyok")) << run.output;
-  ExpectCleanExit(run);
-}
-
-// A "ponderhit" with a budget left goes on searching: the move comes when the budget is spent,
-// not at the ponder hit.
-TEST(UciPonder, PonderHitKeepsSearching) {
-  EngineRun run = RunPonder({{NoBook + "go ponder wtime 100000 btime 100000\n", "info depth 3"},
-                             {"ponderhit\n"},
-                             {"isready\n", "readyok", false, 300},
-                             {"", "bestmove"},
-                             {"quit\n"}});
-  ASSERT_EQ(LinesStartingWith(run.output, "bestmove").size(), 1u) << run.output;
-  EXPECT_LT(LineIndex(run.output, "readyok"), LineIndex(run.output, "bestmove")) << run.output;
   ExpectCleanExit(run);
 }
 
