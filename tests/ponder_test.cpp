@@ -91,13 +91,15 @@ TEST(UciPonder, StopAnswersAtOnce) {
 // plays d4c6 and expects b7c6, and after b7c6 it plays f1e2.
 const std::string Sicilian = "r1bqkb1r/pp2pppp/2np1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq - 0 1";
 const std::string HardStart =
-    "xboard\nhard\nlevel 40 5 0\ntime 30000\notim 30000\nsd 5\nsetboard " + Sicilian + "\ngo\n";
+    "xboard\nhard\npost\nlevel 40 5 0\ntime 30000\notim 30000\nsd 5\nsetboard " + Sicilian + "\ngo\n";
 
 // The index in the log of the first line that begins with prefix, or -1.
 int LogIndex(const EngineRun& run, const std::string& prefix) { return LineIndex(run.log, prefix); }
 
 TEST(XboardPonder, ExpectedReplyIsAnsweredByThePonderSearch) {
-  EngineRun run = RunPonder({{HardStart, "move d4c6"}, {"hint\n", "Hint: b7c6"}, {"b7c6\n", "move "}, {"quit\n"}});
+  // The hint comes once the ponder search has reached its depth and shown its thinking.
+  EngineRun run =
+      RunPonder({{HardStart, "move d4c6"}, {"hint\n", "Hint: b7c6", false, 300}, {"b7c6\n", "move "}, {"quit\n"}});
   EXPECT_EQ(EngineMoves(run.output), (std::vector<std::string>{"d4c6", "f1e2"})) << run.output;
   // The search of the position after b7c6 began before b7c6 came, and nothing was taken back
   // before the quit that ends the next pondering.
@@ -105,6 +107,12 @@ TEST(XboardPonder, ExpectedReplyIsAnsweredByThePonderSearch) {
   ASSERT_GE(searched, 0) << run.log;
   EXPECT_LT(searched, LogIndex(run, "::cmd:: b7c6")) << run.log;
   EXPECT_GT(LogIndex(run, "-M: plies taken back"), LogIndex(run, "move f1e2")) << run.log;
+  // The move's thinking comes after the reply, for the interface to keep with the move, although
+  // the search ended while pondering, before the hint.
+  std::vector<std::string> lines = SplitLines(run.output);
+  int move = LineIndex(run.output, "move f1e2");
+  ASSERT_GT(move, LineIndex(run.output, "Hint: b7c6") + 1) << run.output;
+  EXPECT_EQ(lines[size_t(move - 1)].rfind("5 ", 0), 0u) << run.output;
   ExpectCleanExit(run);
 }
 
