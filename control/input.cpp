@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <sstream>
 #include <utility>
 
 #include "control/engine.h"
@@ -142,6 +143,18 @@ std::string ReadRestOfLine(size_t maxLength) {
   Lines.pop_front();
   Cursor = 0;
   return text;
+}
+
+std::vector<std::string> WordsOf(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::string WordOf(const std::string& line, size_t index) {
+  std::vector<std::string> words = WordsOf(line);
+  return index < words.size() ? words[index] : "";
 }
 
 void StartJudging() {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr size_t MaxWordLength = 255;
 inline constexpr size_t MaxSetupLength = 1023;  // far beyond any FEN
@@ -27,6 +28,10 @@ size_t PeekWord(std::string& word);
 // The rest of the current line with its line feed, as far as there is one; at most maxLength
 // characters kept (the rest is read and dropped). Empty only at the end of input.
 std::string ReadRestOfLine(size_t maxLength = MaxSetupLength);
+
+// The blank-separated words of a line, and the word at an index of it (empty past the last).
+std::vector<std::string> WordsOf(const std::string& line);
+std::string WordOf(const std::string& line, size_t index);
 
 // What a line of input that arrives while the engine searches asks of the search.
 enum class LineAction {

@@ -42,10 +42,11 @@ uint32_t ExtraTimeMs(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs
 
 MoveTime MoveTimeFor(const SearchLimits& limits, bool firstOutOfBook) {
   if (limits.untimed || limits.infinite) return MoveTime{false, 0, 0};
+  // A fixed time per move overrides the clock's budget and gets no extra time.
+  if (limits.moveTimeMs != NoClock) return MoveTime{true, FixedBudget(uint32_t(limits.moveTimeMs), limits.clockMs), 0};
   uint32_t clock = limits.clockMs == NoClock ? 0 : ClockMsOf(limits.clockMs);
   uint32_t budget = limits.clockMs == NoClock ? 0 : BudgetForClock(clock, limits.movesPerControl, limits.incrementMs);
   if (firstOutOfBook) budget = BudgetOutOfBook(budget, limits.movesPerControl, clock);
-  if (limits.moveTimeMs != NoClock) return MoveTime{true, FixedBudget(uint32_t(limits.moveTimeMs), limits.clockMs), 0};
   return MoveTime{true, budget, ExtraTimeMs(budget, limits.movesPerControl, clock)};
 }
 

@@ -13,7 +13,6 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,13 +94,6 @@ void PrintOption(const UciOption& o) {
 }
 
 // ---- Words of a line ----
-
-std::vector<std::string> WordsOf(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
 
 // The words [first, last) joined by blanks.
 std::string Joined(const std::vector<std::string>& words, size_t first, size_t last) {
@@ -194,7 +186,7 @@ bool Pondering = false;  // a "go ponder" search that no "ponderhit" has turned 
 // "ponderhit" turns a ponder search into the move's timed search, "stop" ends the search with its
 // move, "quit" ends it without one; the rest runs after the search, in order.
 LineAction ReadUciLine(const std::string& line) {
-  std::string word = line.substr(0, line.find_first_of(" \t"));
+  std::string word = WordOf(line, 0);
   if (word == "isready") {
     LogLine("::cmd:: ", line);
     OutputLine("readyok");

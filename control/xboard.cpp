@@ -365,7 +365,7 @@ LineAction ReadXboardLine(const std::string& line) {
     LogLine("::cmd:: ?");
     return LineAction::MoveNow;
   }
-  const Command* command = FindCommand(line.substr(0, line.find_first_of(" \t")));
+  const Command* command = FindCommand(WordOf(line, 0));
   return command != nullptr && command->abortsMove ? LineAction::Abort : LineAction::Keep;
 }
 
@@ -375,19 +375,13 @@ LineAction ReadXboardLine(const std::string& line) {
 char ExpectedText[8] = "";
 bool ReplyCame = false;
 
-// The second word of a line, empty without one.
-std::string SecondWord(const std::string& line) {
-  size_t start = line.find_first_not_of(" \t", line.find_first_of(" \t"));
-  return start == std::string::npos ? "" : line.substr(start, line.find_first_of(" \t", start) - start);
-}
-
 // The judgement of a line while the engine ponders. The expected reply makes the search the
 // engine's move; any other move, and every command that changes the game or the engine's part in
 // it, ends the pondering (the reply is taken back and the line runs as usual). The clock, the
 // thinking output, "ping" and "hint" take effect at once; "?" has no move to hurry.
 LineAction ReadPonderLine(const std::string& line) {
   if (ReplyCame) return ReadXboardLine(line);
-  std::string word = line.substr(0, line.find_first_of(" \t"));
+  std::string word = WordOf(line, 0);
   if (word == ExpectedText) {
     LogLine("::cmd:: ", word);
     ReplyCame = true;
@@ -401,7 +395,7 @@ LineAction ReadPonderLine(const std::string& line) {
                 word == "ping" || word == "hint";
   if (!atOnce) return LineAction::Keep;
   LogLine("::cmd:: ", word);
-  std::string argument = SecondWord(line);
+  std::string argument = WordOf(line, 1);
   if (command == &TimeCommand && !argument.empty() && IsNumber(argument)) SetClock(argument);
   if (word == "post" || word == "nopost") command->run(word);
   if (word == "ping" && !argument.empty() && IsNumber(argument)) OutputLine("pong ", argument);
