@@ -161,46 +161,49 @@ struct Position {
   uint8_t GameWhiteKingSq;
   uint8_t GameBlackKingSq;
 };
-extern Position Pos;
+// Every thread that searches owns a position, a game history and a ply stack: the main thread
+// holds the game's, and each search thread takes a copy of it before it searches (TakeSharedGame).
+// Thread-local data without a dynamic initializer costs no more to reach than a global.
+extern thread_local constinit Position Pos;
 
-// Every field of the position is reached by its own name; the piece kinds through the named
-// references below. All are bound at compile time to the one global record.
-inline constexpr Bitboard& Occupied = Pos.Occupied;
-inline constexpr Bitboard& OccupiedR90 = Pos.OccupiedR90;
-inline constexpr Bitboard& OccupiedA1H8 = Pos.OccupiedA1H8;
-inline constexpr Bitboard& OccupiedA8H1 = Pos.OccupiedA8H1;
-inline constexpr Bitboard (&PieceBB)[11] = Pos.PieceBB;
-inline constexpr Bitboard (&ColorBB)[2] = Pos.ColorBB;
-inline constexpr uint64_t& HashKey = Pos.HashKey;
-inline constexpr PlacementSums& PlacementSum = Pos.PlacementSum;
-inline constexpr PieceCode (&Board)[64] = Pos.Board;
-inline constexpr PieceCode (&GameBoard)[64] = Pos.GameBoard;
-inline constexpr uint8_t (&KingSq)[2] = Pos.KingSq;
-inline constexpr uint16_t& Castling = Pos.Castling;
-inline constexpr uint8_t& EpSquare = Pos.EpSquare;
-inline constexpr uint8_t& Material = Pos.Material;
-inline constexpr uint8_t& GameEpSquare = Pos.GameEpSquare;
-inline constexpr uint16_t& GameCastling = Pos.GameCastling;
-inline constexpr uint8_t& GameWhiteKingSq = Pos.GameWhiteKingSq;
-inline constexpr uint8_t& GameBlackKingSq = Pos.GameBlackKingSq;
+// Every field of the position is reached by its own name, which stands for the calling thread's
+// field; the piece kinds likewise through the names below.
+#define Occupied (Pos.Occupied)
+#define OccupiedR90 (Pos.OccupiedR90)
+#define OccupiedA1H8 (Pos.OccupiedA1H8)
+#define OccupiedA8H1 (Pos.OccupiedA8H1)
+#define PieceBB (Pos.PieceBB)
+#define ColorBB (Pos.ColorBB)
+#define HashKey (Pos.HashKey)
+#define PlacementSum (Pos.PlacementSum)
+#define Board (Pos.Board)
+#define GameBoard (Pos.GameBoard)
+#define KingSq (Pos.KingSq)
+#define Castling (Pos.Castling)
+#define EpSquare (Pos.EpSquare)
+#define Material (Pos.Material)
+#define GameEpSquare (Pos.GameEpSquare)
+#define GameCastling (Pos.GameCastling)
+#define GameWhiteKingSq (Pos.GameWhiteKingSq)
+#define GameBlackKingSq (Pos.GameBlackKingSq)
 
-inline constexpr Bitboard& WhitePawns = Pos.PieceBB[1];
-inline constexpr Bitboard& BlackPawns = Pos.PieceBB[2];
-inline constexpr Bitboard& WhiteKnights = Pos.PieceBB[3];
-inline constexpr Bitboard& BlackKnights = Pos.PieceBB[4];
-inline constexpr Bitboard& WhiteBishops = Pos.PieceBB[5];
-inline constexpr Bitboard& BlackBishops = Pos.PieceBB[6];
-inline constexpr Bitboard& WhiteRooks = Pos.PieceBB[7];
-inline constexpr Bitboard& BlackRooks = Pos.PieceBB[8];
-inline constexpr Bitboard& WhiteQueens = Pos.PieceBB[9];
-inline constexpr Bitboard& BlackQueens = Pos.PieceBB[10];
-inline constexpr Bitboard& WhitePieces = Pos.ColorBB[1];
-inline constexpr Bitboard& BlackPieces = Pos.ColorBB[0];
-inline constexpr uint8_t& WhiteKingSq = Pos.KingSq[1];
-inline constexpr uint8_t& BlackKingSq = Pos.KingSq[0];
+#define WhitePawns (PieceBB[1])
+#define BlackPawns (PieceBB[2])
+#define WhiteKnights (PieceBB[3])
+#define BlackKnights (PieceBB[4])
+#define WhiteBishops (PieceBB[5])
+#define BlackBishops (PieceBB[6])
+#define WhiteRooks (PieceBB[7])
+#define BlackRooks (PieceBB[8])
+#define WhiteQueens (PieceBB[9])
+#define BlackQueens (PieceBB[10])
+#define WhitePieces (ColorBB[1])
+#define BlackPieces (ColorBB[0])
+#define WhiteKingSq (KingSq[1])
+#define BlackKingSq (KingSq[0])
 
-extern uint32_t SideToMove;  // 1 White, 0 Black; changed by MakeMove/UnmakeMove and "white"/"black"
-extern uint32_t GameSide;    // the side to move in the game, toggled by every game move
+extern thread_local constinit uint32_t SideToMove;  // 1 White, 0 Black; changed by MakeMove/UnmakeMove and "white"/"black"
+extern thread_local constinit uint32_t GameSide;    // the side to move in the game, toggled by every game move
 
 // Game history: one record per position since the last set-up, the current one at HistoryPtr.
 // The first record's counter is the set-up's halfmove clock, which counts moves played before
@@ -215,8 +218,8 @@ struct HistoryRecord {
 // MaxGamePositions so that a search always has MaxSearchPlies records left.
 inline constexpr int MaxGamePositions = 2048;
 inline constexpr int MaxSearchPlies = 160;
-extern HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
-extern HistoryRecord* HistoryPtr;
+extern thread_local constinit HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
+extern thread_local constinit HistoryRecord* HistoryPtr;  // null until the thread's first game
 
 // What check detection learns about the check given by the last move.
 enum CheckKind : uint8_t { NoCheck = 0, PawnCheck = 1, KnightCheck = 2, DiagonalCheck = 3, StraightCheck = 4 };
@@ -256,8 +259,8 @@ struct PlyRecord {
 // Record 0 holds the root result; the root searches in record 1; an iteration of depth d uses
 // records up to d + 10. PlyStackSize leaves room for the deepest iteration the search allows.
 inline constexpr int PlyStackSize = 140;
-extern PlyRecord PlyStack[PlyStackSize];
-extern PlyRecord* CurPly;
+extern thread_local constinit PlyRecord PlyStack[PlyStackSize];
+extern thread_local constinit PlyRecord* CurPly;  // null until the thread's first game
 
 // Stores what UnmakeMove needs into the record, before the side to move makes a move.
 inline void SaveSnapshot(PlyRecord* r) {
@@ -435,6 +438,12 @@ void SwitchSideToMove(uint32_t side);
 void StartGame(uint16_t reversibleMoves);
 // Game moves since the last set-up.
 inline int GamePly() { return int(HistoryPtr - GameHistory); }
+// The game handed from the main thread to the search threads: ShareGame copies the calling
+// thread's position, sides and history into one shared copy, which TakeSharedGame makes the
+// calling thread's own (its ply stack at the first record, its killers kept). The copy is written
+// only while no search runs.
+void ShareGame();
+void TakeSharedGame();
 // Takes back the last `plies` game moves by playing the game again from its set-up, so position,
 // snapshot and history are exactly those of the shorter game; false, and nothing changed, when
 // fewer were played.

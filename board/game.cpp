@@ -1,5 +1,6 @@
 // The game's own moves and side switches: played on the position and the game snapshot, and
 // taken back by playing the game again from its set-up.
+#include <algorithm>
 #include <cstring>
 
 #include "board/board.h"
@@ -14,6 +15,15 @@ uint32_t StartSide;
 // a takeback plays the switches again with the moves.
 constexpr uint8_t NoSwitch = 2;
 uint8_t SideSetAt[MaxGamePositions];
+
+// The game as the main thread hands it to the search threads.
+struct SharedGameCopy {
+  Position pos;
+  uint32_t side, gameSide;
+  int ply;  // records behind the current one
+  HistoryRecord history[MaxGamePositions];
+};
+SharedGameCopy SharedGame;
 
 // The game snapshot: the position as the interface knows it.
 void TakeSnapshot() {
@@ -57,7 +67,9 @@ void SwitchSideToMove(uint32_t side) {
 }
 
 void StartGame(uint16_t reversibleMoves) {
-  while (HistoryPtr > GameHistory) *HistoryPtr-- = HistoryRecord{};
+  if (HistoryPtr != nullptr) std::fill(GameHistory, HistoryPtr + 1, HistoryRecord{});
+  HistoryPtr = GameHistory;
+  CurPly = PlyStack;
   *HistoryPtr = HistoryRecord{HashKey, 0, reversibleMoves};
   GameSide = SideToMove;
   TakeSnapshot();
@@ -80,4 +92,20 @@ bool TakeBackGameMoves(int plies) {
   }
   if (SideSetAt[keep] != NoSwitch) PutSideToMove(SideSetAt[keep]);
   return true;
+}
+
+void ShareGame() {
+  SharedGame.pos = Pos;
+  SharedGame.side = SideToMove;
+  SharedGame.gameSide = GameSide;
+  SharedGame.ply = GamePly();
+  std::copy(GameHistory, HistoryPtr + 1, SharedGame.history);
+}
+
+void TakeSharedGame() {
+  Pos = SharedGame.pos;
+  SideToMove = SharedGame.side;
+  GameSide = SharedGame.gameSide;
+  HistoryPtr = std::copy(SharedGame.history, SharedGame.history + SharedGame.ply + 1, GameHistory) - 1;
+  CurPly = PlyStack;
 }

@@ -1,13 +1,13 @@
 // The global position, game history and ply stack, and the consistency check of the position.
 #include "board/board.h"
 
-Position Pos;
-uint32_t SideToMove = 1;
-uint32_t GameSide = 1;
-HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
-HistoryRecord* HistoryPtr = GameHistory;
-PlyRecord PlyStack[PlyStackSize];
-PlyRecord* CurPly = PlyStack;
+thread_local constinit Position Pos;
+thread_local constinit uint32_t SideToMove = 1;
+thread_local constinit uint32_t GameSide = 1;
+thread_local constinit HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
+thread_local constinit HistoryRecord* HistoryPtr = nullptr;
+thread_local constinit PlyRecord PlyStack[PlyStackSize];
+thread_local constinit PlyRecord* CurPly = nullptr;
 
 namespace {
 

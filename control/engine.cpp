@@ -68,6 +68,7 @@ void ThinkHandler() {
   ProgressDepth = 0;
   ProgressNodes = 0;
   CompletedDepth = 0;
+  TakeSharedGame();
   SetSignal(StartedSignal);
   Think();
   IdleHandler();
@@ -149,6 +150,7 @@ void StartSearch(const SearchLimits& limits, bool timeUp) {
   RootRepetitionDraws = limits.rootRepetitionDraws;
   SetRootLimits(limits.rootMoves, limits.rootMoveCount, limits.lines, limits.mateMoves);
   TimeUpFlag = timeUp;
+  ShareGame();
   StartJudging();
   EngineState = Thinking;
   StartEngine();

@@ -41,8 +41,8 @@ bool TakeBackGame(int plies) {
 }
 
 Move BookMove() {
-  const HashEntry* entry = FindEntry();
-  if (entry == nullptr || !IsBookEntry(*entry)) return 0;
+  auto entry = FindEntry();
+  if (!entry || !IsBookEntry(*entry)) return 0;
   InBookFlag = true;
   return entry->move;
 }

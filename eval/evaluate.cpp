@@ -137,7 +137,7 @@ struct PawnEntry {
   int score;            // White's pawn terms minus Black's
 };
 constexpr int PawnCacheBits = 12;
-PawnEntry PawnCache[1 << PawnCacheBits];
+thread_local constinit PawnEntry PawnCache[1 << PawnCacheBits];
 
 // The slot of the current pawns: each set times an odd constant, the top bits of the two
 // products combined. Any odd constants do: the full comparison in PawnStructure makes a hit exact.

@@ -7,8 +7,8 @@
 #include "search/order.h"
 #include "search/search.h"
 
-uint32_t NodeCount;
-uint32_t QuiesceNodeCount;
+thread_local constinit std::atomic<uint32_t> NodeCount{0};
+thread_local constinit std::atomic<uint32_t> QuiesceNodeCount{0};
 uint64_t NodeLimit = NoNodeLimit;
 
 namespace {
@@ -169,7 +169,8 @@ int AlphaBeta(int depth, int alpha, int beta) {
       PrefetchChild(key, ply->cur[1].move);
     }
     Move move = PlayCurrent(ply);
-    if (++NodeCount + uint64_t(QuiesceNodeCount) >= NodeLimit) NodeLimitReached();
+    if (CountNode(NodeCount) + uint64_t(QuiesceNodeCount.load(std::memory_order_relaxed)) >= NodeLimit)
+      NodeLimitReached();
     CurPly->needGen = 1;
     score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
     TakeBack(ply, move);
@@ -232,7 +233,7 @@ int Quiesce(int depth, int alpha, int beta) {
   // 7. Each move until one reaches beta; the deepest node only evaluates the results.
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
     Move move = PlayNext(ply);
-    QuiesceNodeCount++;
+    CountNode(QuiesceNodeCount);
     if (depth == QuiesceFloor)
       score = -Evaluate();
     else if (TooLittleMaterial())

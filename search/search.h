@@ -16,21 +16,58 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "board/board.h"
 
 enum Bound : uint32_t { Exact = 0, LowerBound = 1, UpperBound = 2 };
 
+// A slot's content, as the table's functions read and write it.
 struct HashEntry {
-  uint16_t move;     // best move here, 0 for none
-  uint16_t check;    // HashKey bits 16..31
-  uint32_t keyHigh;  // HashKey bits 32..63
-  uint32_t depth : 7;
-  uint32_t bound : 2;
-  uint32_t age : 9;     // low 9 bits of MoveNumber; 0 marks a book entry
-  uint32_t score : 14;  // score - NoScore
+  uint16_t move;      // best move here, 0 for none
+  uint16_t check;     // HashKey bits 16..31
+  uint32_t keyHigh;   // HashKey bits 32..63
+  uint32_t depth;     // 7 bits
+  uint32_t bound;     // 2 bits
+  uint32_t age;       // 9 bits: low 9 bits of MoveNumber; 0 marks a book entry
+  uint32_t score;     // 14 bits: score - NoScore
 };
-static_assert(sizeof(HashEntry) == 12);
+
+// Every search thread reads and writes the one table, a word at a time (relaxed atomics, plain
+// loads and stores on x86-64): a slot is three words, the move and check word (move in the low
+// half), the key word and the data word (depth in bits 0..6, bound 7..8, age 9..17, score from
+// 18). The key word is stored folded with the other two (keyHigh ^ word 0 ^ word 2), so a slot
+// read while another thread wrote it, some words old and some new, unfolds to a key that is not
+// its position's: a torn slot is never taken for the position. A cleared slot is all zero words:
+// move 0, depth 0, Exact, age 0, score -8190, keyHigh 0.
+struct HashSlot {
+  uint32_t words[3];
+};
+inline uint32_t LoadWord(const uint32_t& word) {
+  return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(word)).load(std::memory_order_relaxed);
+}
+inline void StoreWord(uint32_t& word, uint32_t value) {
+  std::atomic_ref<uint32_t>(word).store(value, std::memory_order_relaxed);
+}
+inline HashEntry LoadSlot(const HashSlot& slot) {
+  uint32_t moveAndCheck = LoadWord(slot.words[0]), folded = LoadWord(slot.words[1]), data = LoadWord(slot.words[2]);
+  return HashEntry{uint16_t(moveAndCheck), uint16_t(moveAndCheck >> 16), folded ^ moveAndCheck ^ data,
+                   data & 0x7F, (data >> 7) & 3, (data >> 9) & 0x1FF, data >> 18};
+}
+inline void StoreSlot(HashSlot& slot, const HashEntry& e) {
+  uint32_t moveAndCheck = e.move | uint32_t(e.check) << 16;
+  uint32_t data = (e.depth & 0x7F) | (e.bound & 3) << 7 | (e.age & 0x1FF) << 9 | (e.score & 0x3FFF) << 18;
+  StoreWord(slot.words[0], moveAndCheck);
+  StoreWord(slot.words[1], e.keyHigh ^ moveAndCheck ^ data);
+  StoreWord(slot.words[2], data);
+}
+// A slot's tag (below), read and written as a relaxed atomic byte.
+inline uint8_t LoadTag(const uint8_t& tag) {
+  return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(tag)).load(std::memory_order_relaxed);
+}
+inline void StoreTag(uint8_t& tag, uint8_t value) {
+  std::atomic_ref<uint8_t>(tag).store(value, std::memory_order_relaxed);
+}
 
 // Each half has 2^TTBucketBits buckets: 2^18 (12 MB of slots) unless a size was asked for with
 // SetTableBits. The memory is taken by the first ClearTT that needs it, so that start-up stays quick.
@@ -39,37 +76,51 @@ inline constexpr int DefaultBucketBits = 18;
 inline constexpr int MinBucketBits = 16, MaxBucketBits = 28;
 extern int TTBucketBits;
 extern uint32_t TTBucketMask;  // 2^TTBucketBits - 1
-extern HashEntry (*TransTable[2])[2];
+extern HashSlot (*TransTable[2])[2];
 // Beside the table, the low byte of each slot's keyHigh (0 in a cleared slot). Nearly every
 // quiescence probe finds nothing, and learns so from this 1 MB (at the default size), which stays
 // in the cache, instead of waiting for its bucket to come from memory. Slots are written only by
-// the functions of tt.cpp, and each keeps the slot's tag: FindEntry hands out a read-only slot.
+// the functions of tt.cpp, and each keeps the slot's tag. Under several threads a tag may lag
+// behind its slot for a moment: it only decides whether the bucket is read.
 extern uint8_t (*TransTags[2])[2];
 // Bytes of slots and tags per bucket number (both halves).
-inline constexpr size_t BytesPerBucket = 2 * (2 * sizeof(HashEntry) + 2);
+inline constexpr size_t BytesPerBucket = 2 * (2 * sizeof(HashSlot) + 2);
 
 inline constexpr int IllegalScore = 8190;
 inline constexpr int NoScore = -8190;
 inline constexpr int MateScore = 8100;
 
 // The bucket and the tags of a key with a side to move; the bucket of the current position and
-// whether a slot holds it.
+// whether an entry holds it.
 inline uint32_t BucketIndex(uint64_t key) { return uint32_t(key) & TTBucketMask; }
-inline HashEntry* BucketOf(uint64_t key, uint32_t side) { return TransTable[side][BucketIndex(key)]; }
+inline HashSlot* BucketOf(uint64_t key, uint32_t side) { return TransTable[side][BucketIndex(key)]; }
 inline uint8_t* TagsOf(uint64_t key, uint32_t side) { return TransTags[side][BucketIndex(key)]; }
 inline uint8_t TagOf(uint64_t key) { return uint8_t(key >> 32); }
-inline HashEntry* CurrentBucket() { return BucketOf(HashKey, SideToMove); }
+inline HashSlot* CurrentBucket() { return BucketOf(HashKey, SideToMove); }
 inline uint8_t* CurrentTags() { return TagsOf(HashKey, SideToMove); }
 inline bool HoldsPosition(const HashEntry& e) {
   return e.check == uint16_t(HashKey >> 16) && e.keyHigh == uint32_t(HashKey >> 32);
 }
-// The slot holding the current position, slot 0 first; null when neither does. The bucket is
-// read only when a tag matches.
-inline const HashEntry* FindEntry() {
+// The slot (0 or 1) holding the current position, slot 0 first, its entry read into `found`;
+// NoSlot when neither does. The bucket is read only when a tag matches.
+inline constexpr int NoSlot = -1;
+inline int FindSlot(HashEntry& found) {
   const uint8_t* tags = CurrentTags();
-  if (tags[0] != TagOf(HashKey) && tags[1] != TagOf(HashKey)) return nullptr;
-  const HashEntry* bucket = CurrentBucket();
-  return HoldsPosition(bucket[0]) ? bucket : HoldsPosition(bucket[1]) ? bucket + 1 : nullptr;
+  if (LoadTag(tags[0]) != TagOf(HashKey) && LoadTag(tags[1]) != TagOf(HashKey)) return NoSlot;
+  const HashSlot* bucket = CurrentBucket();
+  for (int n = 0; n < 2; n++) {
+    // The check half of the first word rules out nearly every other position at once.
+    if (LoadWord(bucket[n].words[0]) >> 16 != uint16_t(HashKey >> 16)) continue;
+    found = LoadSlot(bucket[n]);
+    if (HoldsPosition(found)) return n;
+  }
+  return NoSlot;
+}
+// The current position's entry as read, or none.
+inline std::optional<HashEntry> FindEntry() {
+  HashEntry e;
+  if (FindSlot(e) == NoSlot) return std::nullopt;
+  return e;
 }
 inline int EntryScore(const HashEntry& e) { return int(e.score) + NoScore; }
 inline bool IsBookEntry(const HashEntry& e) { return e.age == 0 && e.move != 0; }
@@ -152,7 +203,7 @@ extern std::atomic<uint8_t> FailLowFlag;  // set by Think while a fail low is be
 // Iterations run from FirstDepth (or deeper, on an earlier result in the table) to
 // MaxIterationDepth; a limit below FirstDepth still runs the first iteration.
 inline constexpr uint32_t FirstDepth = 2;
-extern uint32_t IterationDepth;
+extern thread_local constinit uint32_t IterationDepth;  // the calling thread's
 extern uint32_t MaxIterationDepth;  // deepest iteration, FirstDepth..DepthLimit
 void SetMaxDepth(uint32_t depth);
 // A root that occurred before in the game scores as a draw without a search when its table slot
@@ -198,8 +249,17 @@ void NodeLimitReached();
 extern std::atomic<uint32_t> ProgressDepth;
 extern std::atomic<uint64_t> ProgressNodes;
 extern std::atomic<uint32_t> CompletedDepth;
-extern uint32_t NodeCount;
-extern uint32_t QuiesceNodeCount;
+// The calling thread's nodes in the current search, alpha-beta and quiescence. Relaxed atomics,
+// so that the thread that reports can add up every search thread's (SearchNodes).
+extern thread_local constinit std::atomic<uint32_t> NodeCount;
+extern thread_local constinit std::atomic<uint32_t> QuiesceNodeCount;
+// Counts a node: one more on the counter, without the cost of an atomic increment, since only
+// its own thread writes it. Returns the new count.
+inline uint32_t CountNode(std::atomic<uint32_t>& counter) {
+  uint32_t n = counter.load(std::memory_order_relaxed) + 1;
+  counter.store(n, std::memory_order_relaxed);
+  return n;
+}
 extern uint8_t MateFlag;
-// The search result: score in the key half, the move in the other.
-inline constexpr MoveEntry& RootResult = PlyStack[0].moves[0];
+// The search result, written by Think: score in the key half, the move in the other.
+extern MoveEntry RootResult;

@@ -24,7 +24,8 @@ constexpr uint32_t FirstLoggedDepth = 5;
 constexpr int PositionTextSize = 96;
 constexpr int PvTextSize = 6 * DepthLimit + 1;
 
-PlyRecord* const RootPly = &PlyStack[1];
+// The root's record in the calling thread's ply stack.
+inline PlyRecord* RootPly() { return &PlyStack[1]; }
 
 std::chrono::steady_clock::time_point SearchStart;
 // The first move of the best line the interface saw last.
@@ -55,15 +56,15 @@ bool InRootMoveSet(Move move) {
 // a position whose generation fails is left to the first visit, which finds it illegal.
 int PrepareRestrictedRoot() {
   DropEntry();
-  MoveEntry* end = MoveGenerators[SideToMove](RootPly->moves);
+  MoveEntry* end = MoveGenerators[SideToMove](RootPly()->moves);
   if (end == nullptr) return 0;
-  SaveSnapshot(RootPly);
-  MoveEntry* kept = RootPly->moves;
-  for (MoveEntry* e = RootPly->moves; e < end; e++)
+  SaveSnapshot(RootPly());
+  MoveEntry* kept = RootPly()->moves;
+  for (MoveEntry* e = RootPly()->moves; e < end; e++)
     if (IsLegalMove(e->move) && (RootMoveSetSize == 0 || InRootMoveSet(e->move))) *kept++ = *e;
-  RootPly->end = kept;
-  RootPly->needGen = 0;
-  return int(kept - RootPly->moves);
+  RootPly()->end = kept;
+  RootPly()->needGen = 0;
+  return int(kept - RootPly()->moves);
 }
 
 // A book entry lends its move but no score.
@@ -73,7 +74,7 @@ inline int16_t RootScoreOf(const HashEntry& e) { return IsBookEntry(e) ? 0 : int
 // a move to fall back on. A hash move that would repeat the position a third time restarts the
 // search with a window that asks whether anything beats the draw.
 uint32_t SeedFromTable(int& alpha, int& beta) {
-  const HashEntry* e = FindEntry();
+  auto e = FindEntry();
   if (!e || MateFlag) return FirstDepth;
   uint32_t first = FirstDepth;
   int s = EntryScore(*e);
@@ -112,7 +113,7 @@ uint32_t SeedFromTable(int& alpha, int& beta) {
 int SearchLine(int depth, int alpha, int beta, bool best) {
   int s = AlphaBeta(depth, alpha, beta);
   if ((s > alpha && s < beta) || StopFlag) return s;
-  if (RootPly->best->key <= alpha) {
+  if (RootPly()->best->key <= alpha) {
     alpha = -MateScore;
     beta = s + 1;
     if (best) FailLowFlag = 1;
@@ -131,21 +132,21 @@ int SearchLine(int depth, int alpha, int beta, bool best) {
 // before there is one), then all sorted by score. A stop leaves this iteration's best line as the
 // result. Either way the table's root entry is the result again. False when stopped.
 bool SearchOtherLines(int depth) {
-  MoveEntry* end = RootPly->end;
+  MoveEntry* end = RootPly()->end;
   uint32_t found = 1;
   for (; found < LineCount; found++) {
     Move above = Lines[found - 1].move;
-    MoveEntry* entry = std::find_if(RootPly->moves, RootPly->end, [above](const MoveEntry& e) { return e.move == above; });
-    if (entry == RootPly->end) break;  // a drawn root has no move to set aside
-    std::swap(*entry, *--RootPly->end);
+    MoveEntry* entry = std::find_if(RootPly()->moves, RootPly()->end, [above](const MoveEntry& e) { return e.move == above; });
+    if (entry == RootPly()->end) break;  // a drawn root has no move to set aside
+    std::swap(*entry, *--RootPly()->end);
     DropEntry();
     int previous = Lines[found].key;
     int s = found < ScoredLines ? SearchLine(depth, previous - AspirationWidth, previous + AspirationWidth, false)
                                 : SearchLine(depth, -MateScore, MateScore, false);
     if (StopFlag) break;
-    Lines[found] = MoveEntry{int16_t(s), RootPly->best->move};
+    Lines[found] = MoveEntry{int16_t(s), RootPly()->best->move};
   }
-  RootPly->end = end;
+  RootPly()->end = end;
   bool complete = !StopFlag;
   if (complete) {
     std::stable_sort(Lines, Lines + found, [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
@@ -184,7 +185,7 @@ void LogIteration(int score) {
 // End step 2: slot 0 of the root may hold the best move of an iteration that was stopped. A
 // completed iteration's move beats it only while the next one was failing low.
 void TakeTableMove() {
-  const HashEntry& e = CurrentBucket()[0];
+  const HashEntry e = LoadSlot(CurrentBucket()[0]);
   if (MateFlag || !HoldsPosition(e)) return;
   LogLine("-E:NF= ", NodeCount);
   if (e.move != RootResult.move) {
@@ -197,18 +198,18 @@ void TakeTableMove() {
 
 // The first legal root move in key order, the table's move and the killers lifted first.
 Move BestLegalRootMove() {
-  CurPly = RootPly;
-  if (RootPly->needGen) {
-    RootPly->end = MoveGenerators[SideToMove](RootPly->moves);
-    RootPly->needGen = 0;
+  CurPly = RootPly();
+  if (RootPly()->needGen) {
+    RootPly()->end = MoveGenerators[SideToMove](RootPly()->moves);
+    RootPly()->needGen = 0;
   }
   Move found = 0;
-  if (RootPly->end) {
-    const HashEntry* e = FindEntry();
-    MarkSpecialMoves(RootPly, e ? e->move : 0);
-    SaveSnapshot(RootPly);
-    for (MoveEntry* cur = RootPly->moves; cur < RootPly->end && !found; cur++) {
-      SelectBest(cur, RootPly->end);
+  if (RootPly()->end) {
+    auto e = FindEntry();
+    MarkSpecialMoves(RootPly(), e ? e->move : 0);
+    SaveSnapshot(RootPly());
+    for (MoveEntry* cur = RootPly()->moves; cur < RootPly()->end && !found; cur++) {
+      SelectBest(cur, RootPly()->end);
       if (IsLegalMove(cur->move)) found = cur->move;
     }
   }
@@ -234,9 +235,10 @@ void SettleMissingMove() {
 std::atomic<uint8_t> StopFlag{0};
 std::atomic<uint8_t> TimeUpFlag{0};
 std::atomic<uint8_t> FailLowFlag{0};
-uint32_t IterationDepth;
+thread_local constinit uint32_t IterationDepth;
 uint32_t MaxIterationDepth = DepthLimit;
 uint8_t MateFlag;
+MoveEntry RootResult;
 bool RootRepetitionDraws = true;
 int RootRepeatCount = 1;
 std::atomic<bool> ShowThinking{false};
@@ -268,8 +270,8 @@ void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, FirstDe
 // whose field is set after Think cleared them all is the deepest node's.
 uint32_t SelectiveDepth() {
   PlyRecord* reached = PlyStack + PlyStackSize - 1;
-  while (reached > RootPly && reached->best == nullptr) reached--;
-  return uint32_t(reached - RootPly);
+  while (reached > RootPly() && reached->best == nullptr) reached--;
+  return uint32_t(reached - RootPly());
 }
 
 uint32_t SearchMs() {
@@ -288,10 +290,10 @@ Move Think() {
   FailLowFlag = 0;
   CompletedDepth = 0;
   ShownMove = 0;
-  CurPly = RootPly;
-  RootPly->checkInfo.kind = 0;
-  RootPly->needGen = 1;
-  for (PlyRecord* ply = RootPly + 1; ply < PlyStack + PlyStackSize; ply++) ply->best = nullptr;
+  CurPly = RootPly();
+  RootPly()->checkInfo.kind = 0;
+  RootPly()->needGen = 1;
+  for (PlyRecord* ply = RootPly() + 1; ply < PlyStack + PlyStackSize; ply++) ply->best = nullptr;
   bool restricted = RootMoveSetSize > 0 || PvLines > 1;
   LineCount = restricted ? std::clamp(uint32_t(PrepareRestrictedRoot()), 1u, PvLines) : 1;
   ScoredLines = 0;
@@ -300,7 +302,7 @@ Move Think() {
   int alpha = -MateScore;
   int beta = MateScore;
   IterationDepth = SeedFromTable(alpha, beta);
-  const HashEntry& slot0 = CurrentBucket()[0];
+  const HashEntry slot0 = LoadSlot(CurrentBucket()[0]);
   RootRepeatCount = RootRepetitionDraws && HoldsPosition(slot0) && slot0.move != 0 ? 1 : 2;
 
   // Start 4.
@@ -322,7 +324,7 @@ Move Think() {
     if (StopFlag) break;
 
     // 4. The completed iteration's best pair is the result so far.
-    RootResult = *RootPly->best;
+    RootResult = *RootPly()->best;
     FailLowFlag = 0;
     CompletedDepth = IterationDepth;
     Lines[0] = RootResult;

@@ -16,7 +16,7 @@
 
 int TTBucketBits = DefaultBucketBits;
 uint32_t TTBucketMask = (1u << DefaultBucketBits) - 1;
-HashEntry (*TransTable[2])[2];
+HashSlot (*TransTable[2])[2];
 uint8_t (*TransTags[2])[2];
 
 uint16_t MoveNumber = 1;
@@ -34,7 +34,7 @@ void* TableMemory = nullptr;  // both halves of slots, then both halves of tags
 // without one yet, takes the default size. Without even that the engine cannot play.
 void AllocateTT() {
   size_t buckets = size_t(1) << WantedBits;
-  size_t slotBytes = 2 * buckets * sizeof(HashEntry[2]);
+  size_t slotBytes = 2 * buckets * sizeof(HashSlot[2]);
   size_t bytes = (slotBytes + 2 * buckets * 2 + HugePage - 1) / HugePage * HugePage;
   void* memory = std::aligned_alloc(HugePage, bytes);
   if (memory == nullptr) {
@@ -56,7 +56,7 @@ void AllocateTT() {
   TableMemory = memory;
   TTBucketBits = WantedBits;
   TTBucketMask = uint32_t(buckets - 1);
-  auto* slots = static_cast<HashEntry(*)[2]>(memory);
+  auto* slots = static_cast<HashSlot(*)[2]>(memory);
   auto* tags = reinterpret_cast<uint8_t(*)[2]>(static_cast<char*>(memory) + slotBytes);
   for (int side = 0; side < 2; side++) {
     TransTable[side] = slots + side * buckets;
@@ -78,22 +78,27 @@ inline bool Beats(int newWorth, Bound bound, const HashEntry& slot) {
   return int16_t(newWorth) > slotWorth || (int16_t(newWorth) == slotWorth && bound == Exact && slot.bound != Exact);
 }
 
-// Gives slot n of the current bucket the current position's key, and the slot's tag with it.
-inline HashEntry& WriteKey(int n) {
-  HashEntry& slot = CurrentBucket()[n];
-  slot.check = uint16_t(HashKey >> 16);
-  slot.keyHigh = uint32_t(HashKey >> 32);
-  CurrentTags()[n] = TagOf(HashKey);
-  return slot;
+// Writes the entry into slot n of the current bucket, with the slot's tag.
+inline void PutSlot(int n, const HashEntry& e) {
+  StoreSlot(CurrentBucket()[n], e);
+  StoreTag(CurrentTags()[n], uint8_t(e.keyHigh));
+}
+
+// An entry with the current position's key.
+inline HashEntry KeyedEntry(HashEntry e) {
+  e.check = uint16_t(HashKey >> 16);
+  e.keyHigh = uint32_t(HashKey >> 32);
+  return e;
 }
 
 inline void WriteEntry(int n, int depth, Bound bound, int score, Move move) {
-  HashEntry& slot = WriteKey(n);
-  slot.move = move;
-  slot.depth = uint32_t(depth);
-  slot.bound = bound;
-  slot.age = MoveNumber & AgeMask;
-  slot.score = uint32_t(score - NoScore);
+  HashEntry e = KeyedEntry({});
+  e.move = move;
+  e.depth = uint32_t(depth);
+  e.bound = bound;
+  e.age = MoveNumber & AgeMask;
+  e.score = uint32_t(score - NoScore);
+  PutSlot(n, e);
 }
 
 }  // namespace
@@ -120,25 +125,27 @@ int TableUsePermille() {
   int used = 0;
   for (int side = 0; side < 2; side++)
     for (int bucket = 0; bucket < Sampled; bucket++)
-      for (const HashEntry& slot : TransTable[side][bucket])
-        used += slot.age == age && (slot.keyHigh != 0 || slot.check != 0);
+      for (const HashSlot& slot : TransTable[side][bucket]) {
+        HashEntry e = LoadSlot(slot);
+        used += e.age == age && (e.keyHigh != 0 || e.check != 0);
+      }
   return used / 2;
 }
 
 // A book entry lends only its move: its placeholder score would read as a lost position.
 bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
-  const HashEntry* e = FindEntry();
-  if (!e) {
+  HashEntry e;
+  if (FindSlot(e) == NoSlot) {
     hashMove = 0;
     return false;
   }
-  hashMove = e->move;
-  if (IsBookEntry(*e) || int(e->depth) < depth) return false;
-  int s = EntryScore(*e);
+  hashMove = e.move;
+  if (IsBookEntry(e) || int(e.depth) < depth) return false;
+  int s = EntryScore(e);
   bool settled = false;
-  if (e->bound == Exact)
+  if (e.bound == Exact)
     settled = true;
-  else if (e->bound == LowerBound) {
+  else if (e.bound == LowerBound) {
     if (s >= beta) settled = true;
     else if (s > alpha) alpha = s;
   } else {
@@ -155,19 +162,19 @@ bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
 // Slot 0 keeps its own position unless the new result is deeper or equally deep and exact;
 // otherwise a worthier entry pushes slot 0 down into slot 1, or else replaces slot 1.
 void StoreTT(int depth, Bound bound, int score, Move move) {
-  HashEntry* bucket = CurrentBucket();
-  if (HoldsPosition(bucket[0])) {
-    int stored = bucket[0].depth;
-    if (depth > stored || (depth == stored && bound == Exact && bucket[0].bound != Exact))
+  HashSlot* bucket = CurrentBucket();
+  HashEntry first = LoadSlot(bucket[0]);
+  if (HoldsPosition(first)) {
+    int stored = first.depth;
+    if (depth > stored || (depth == stored && bound == Exact && first.bound != Exact))
       WriteEntry(0, depth, bound, score, move);
     return;
   }
   int worth = depth + MoveNumber;
-  if (Beats(worth, bound, bucket[0])) {
-    bucket[1] = bucket[0];
-    CurrentTags()[1] = CurrentTags()[0];
+  if (Beats(worth, bound, first)) {
+    PutSlot(1, first);
     WriteEntry(0, depth, bound, score, move);
-  } else if (Beats(worth, bound, bucket[1])) {
+  } else if (Beats(worth, bound, LoadSlot(bucket[1]))) {
     WriteEntry(1, depth, bound, score, move);
   }
 }
@@ -175,37 +182,39 @@ void StoreTT(int depth, Bound bound, int score, Move move) {
 // A cleared slot and tag are zero, as ClearTT leaves them. Slot 1 goes first: both slots can
 // hold the position (an entry pushed down, then a new one written above it).
 void DropEntry() {
-  HashEntry* bucket = CurrentBucket();
-  uint8_t* tags = CurrentTags();
-  if (HoldsPosition(bucket[1])) {
-    bucket[1] = HashEntry{};
-    tags[1] = 0;
+  HashSlot* bucket = CurrentBucket();
+  HashEntry second = LoadSlot(bucket[1]);
+  if (HoldsPosition(second)) {
+    second = HashEntry{};
+    PutSlot(1, second);
   }
-  if (HoldsPosition(bucket[0])) {
-    bucket[0] = bucket[1];
-    tags[0] = tags[1];
-    bucket[1] = HashEntry{};
-    tags[1] = 0;
+  if (HoldsPosition(LoadSlot(bucket[0]))) {
+    PutSlot(0, second);
+    PutSlot(1, HashEntry{});
   }
 }
 
 // Age 0 with a move is what marks the book entry.
 void StoreBookEntry(Move move) {
-  HashEntry& slot = WriteKey(0);
-  slot.move = move;
-  slot.age = 0;
+  HashEntry e = KeyedEntry(LoadSlot(CurrentBucket()[0]));
+  e.move = move;
+  e.age = 0;
+  PutSlot(0, e);
 }
 
 void LowerRepeatingEntryDepth() {
-  HashEntry* bucket = CurrentBucket();
-  if (const HashEntry* e = FindEntry()) bucket[e - bucket].depth &= ~1u;
+  HashEntry e;
+  int n = FindSlot(e);
+  if (n == NoSlot) return;
+  e.depth &= ~1u;
+  PutSlot(n, e);
 }
 
 // Follows slot 0's moves from the current position; the position is unchanged afterwards.
 void PvText(char* buffer, int n) {
   *buffer = 0;
   if (n == 0) return;
-  const HashEntry& e = CurrentBucket()[0];
+  const HashEntry e = LoadSlot(CurrentBucket()[0]);
   if (!HoldsPosition(e)) {
     std::strcpy(buffer, "NOE ");
     return;

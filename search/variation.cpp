@@ -26,7 +26,7 @@ void Follow(Move wanted, int maxLength, Variation& line) {
   if (IsDraw(1)) {
     line.mates = false;
   } else if (line.length < maxLength) {
-    const HashEntry* e = FindEntry();
+    auto e = FindEntry();
     Follow(e ? e->move : 0, maxLength, line);
   } else {
     line.mates = InCheck() && !HasLegalMove();
@@ -41,7 +41,7 @@ void ReadVariation(Move first, int maxLength, Variation& line) {
   line.length = 0;
   line.mates = false;
   if (first == 0) {
-    const HashEntry* e = FindEntry();
+    auto e = FindEntry();
     first = e ? e->move : 0;
   }
   Follow(first, std::min(maxLength, int(DepthLimit)), line);

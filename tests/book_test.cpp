@@ -74,8 +74,8 @@ Move BookMove(const std::vector<Move>& path) {
     MakeMove(m);
     ++CurPly;
   }
-  const HashEntry* entry = FindEntry();
-  Move move = entry != nullptr && IsBookEntry(*entry) ? entry->move : 0;
+  auto entry = FindEntry();
+  Move move = entry && IsBookEntry(*entry) ? entry->move : 0;
   for (auto m = path.rbegin(); m != path.rend(); ++m) {
     --CurPly;
     UnmakeMove(*m);

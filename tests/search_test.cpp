@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "control/control.h"
@@ -101,8 +103,8 @@ TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
     EXPECT_EQ(RootResult.move, 0) << c.fen;
     EXPECT_EQ(RootResult.key, c.resultScore) << c.fen;
     EXPECT_EQ(MateFlag, c.mate) << c.fen;
-    const HashEntry* root = FindEntry();
-    ASSERT_NE(root, nullptr);
+    auto root = FindEntry();
+    ASSERT_TRUE(root.has_value());
     EXPECT_EQ(EntryScore(*root), c.tableScore) << c.fen;
     EXPECT_EQ(root->move, 0);
   }
@@ -119,7 +121,7 @@ TEST_F(SearchTest, RepeatedRootPosition) {
   EXPECT_GT(NodeCount, 0u);
   EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
 
-  Move stored = CurrentBucket()[0].move;
+  Move stored = LoadSlot(CurrentBucket()[0]).move;
   ASSERT_NE(stored, 0);
   Search(8);
   EXPECT_EQ(NodeCount, 0u);
@@ -210,7 +212,7 @@ TEST_F(SearchTest, TagsFollowTheirSlots) {
   for (int side = 0; side < 2; side++)
     for (int bucket = 0; bucket < 1 << TTBucketBits; bucket++)
       for (int n = 0; n < 2; n++) {
-        const HashEntry& slot = TransTable[side][bucket][n];
+        const HashEntry slot = LoadSlot(TransTable[side][bucket][n]);
         filled += slot.keyHigh != 0;
         wrong += TransTags[side][bucket][n] != uint8_t(slot.keyHigh);
       }
@@ -254,14 +256,21 @@ TEST_F(SearchTest, StopFlagEndsARunningSearch) {
   ASSERT_TRUE(SetBoard(Middlegame, false));
   uint64_t key = HashKey;
   MaxIterationDepth = 127;
-  auto search = std::async(std::launch::async, Think);
+  // The searching thread takes this thread's game, and reports its own state after the search.
+  ShareGame();
+  auto search = std::async(std::launch::async, [] {
+    TakeSharedGame();
+    Think();
+    return std::tuple(HashKey, HistoryPtr == GameHistory, CurPly == PlyStack, PositionIsConsistent());
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   StopFlag = 1;
   ASSERT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_EQ(HashKey, key);
-  EXPECT_EQ(HistoryPtr, GameHistory);
-  EXPECT_EQ(CurPly, PlyStack);
-  EXPECT_TRUE(PositionIsConsistent());
+  auto [searchedKey, historyBack, stackBack, consistent] = search.get();
+  EXPECT_EQ(searchedKey, key);
+  EXPECT_TRUE(historyBack);
+  EXPECT_TRUE(stackBack);
+  EXPECT_TRUE(consistent);
   EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
 }
 

@@ -103,30 +103,31 @@ TEST_F(TransTableTest, ReplacementWeighsDepthAndAge) {
       {10, LowerBound, 7, Exact, 10, Exact, Slot0},
   };
   for (const Case& c : cases) {
-    HashEntry* bucket = CurrentBucket();
+    HashSlot* bucket = CurrentBucket();
     HashEntry old0 = Foreign(c.worth0, c.bound0), old1 = Foreign(c.worth1, c.bound1);
-    bucket[0] = old0;
-    bucket[1] = old1;
+    StoreSlot(bucket[0], old0);
+    StoreSlot(bucket[1], old1);
     StoreTT(c.newWorth - 1, c.bound, 25, E2E4);
-    const HashEntry* found = FindEntry();
+    HashEntry found;
+    int slot = FindSlot(found);
     std::string name = std::to_string(c.newWorth) + " against " + std::to_string(c.worth0) + ", " + std::to_string(c.worth1);
     switch (c.outcome) {
       case Slot0:
-        EXPECT_EQ(found, bucket) << name;
-        EXPECT_EQ(bucket[1].depth, old0.depth) << name;  // pushed down
+        EXPECT_EQ(slot, 0) << name;
+        EXPECT_EQ(LoadSlot(bucket[1]).depth, old0.depth) << name;  // pushed down
         break;
       case Slot1:
-        EXPECT_EQ(found, bucket + 1) << name;
-        EXPECT_EQ(bucket[0].depth, old0.depth) << name;
+        EXPECT_EQ(slot, 1) << name;
+        EXPECT_EQ(LoadSlot(bucket[0]).depth, old0.depth) << name;
         break;
       case Dropped:
-        EXPECT_EQ(found, nullptr) << name;
+        EXPECT_EQ(slot, NoSlot) << name;
         break;
     }
-    if (found) {
-      EXPECT_EQ(found->move, E2E4);
-      EXPECT_EQ(EntryScore(*found), 25);
-      EXPECT_EQ(found->age, 1u);
+    if (slot != NoSlot) {
+      EXPECT_EQ(found.move, E2E4);
+      EXPECT_EQ(EntryScore(found), 25);
+      EXPECT_EQ(found.age, 1u);
     }
   }
 }
@@ -144,12 +145,12 @@ TEST_F(TransTableTest, SamePositionInSlotZero) {
   };
   for (const Case& c : cases) {
     ClearTT();
-    HashEntry* bucket = CurrentBucket();
+    HashSlot* bucket = CurrentBucket();
     StoreTT(4, c.stored, 10, E2E4);
-    bucket[1] = Foreign(3, Exact);
+    StoreSlot(bucket[1], Foreign(3, Exact));
     StoreTT(c.depth, c.bound, 20, G1F3);
-    EXPECT_EQ(bucket[0].move, c.replaced ? G1F3 : E2E4) << c.depth << " " << c.bound;
-    EXPECT_EQ(bucket[1].depth, 2u);  // slot 1 is not looked at
+    EXPECT_EQ(LoadSlot(bucket[0]).move, c.replaced ? G1F3 : E2E4) << c.depth << " " << c.bound;
+    EXPECT_EQ(LoadSlot(bucket[1]).depth, 2u);  // slot 1 is not looked at
   }
 }
 
@@ -157,36 +158,38 @@ TEST_F(TransTableTest, SamePositionInSlotZero) {
 // depth of the slot holding it, in slot 0 or slot 1, and touches nothing else; without an entry
 // nothing changes.
 TEST_F(TransTableTest, RepeatingEntryLosesTheLowestBitOfItsDepth) {
-  HashEntry* bucket = CurrentBucket();
+  HashSlot* bucket = CurrentBucket();
   for (int slot : {0, 1})
     for (int depth : {5, 6}) {
       ClearTT();
       const HashEntry other = Foreign(100, Exact);
-      if (slot == 1) bucket[0] = other;
+      if (slot == 1) StoreSlot(bucket[0], other);
       StoreTT(depth, LowerBound, 25, E2E4);
-      ASSERT_EQ(FindEntry(), bucket + slot);
+      HashEntry found;
+      ASSERT_EQ(FindSlot(found), slot);
       LowerRepeatingEntryDepth();
-      const HashEntry& e = bucket[slot];
+      const HashEntry e = LoadSlot(bucket[slot]);
       EXPECT_EQ(e.depth, uint32_t(depth & ~1)) << "slot " << slot << ", depth " << depth;
       EXPECT_EQ(e.move, E2E4);
       EXPECT_EQ(e.bound, uint32_t(LowerBound));
       EXPECT_EQ(EntryScore(e), 25);
       if (slot == 1) {
-        EXPECT_EQ(bucket[0].depth, other.depth);
+        EXPECT_EQ(LoadSlot(bucket[0]).depth, other.depth);
       }
     }
   ClearTT();
-  bucket[0] = bucket[1] = Foreign(7, Exact);
+  StoreSlot(bucket[0], Foreign(7, Exact));
+  StoreSlot(bucket[1], Foreign(7, Exact));
   LowerRepeatingEntryDepth();
-  EXPECT_EQ(bucket[0].depth, 6u);
-  EXPECT_EQ(bucket[1].depth, 6u);
+  EXPECT_EQ(LoadSlot(bucket[0]).depth, 6u);
+  EXPECT_EQ(LoadSlot(bucket[1]).depth, 6u);
 }
 
 // The book writes move, key and age 0 into a cleared slot: its score field still reads -8190,
 // which must never be taken for the value of the position.
 TEST_F(TransTableTest, BookEntryLendsOnlyItsMove) {
   StoreBookEntry(E2E4);
-  ASSERT_TRUE(IsBookEntry(CurrentBucket()[0]));
+  ASSERT_TRUE(IsBookEntry(LoadSlot(CurrentBucket()[0])));
   for (int depth : {0, -3, 2}) {
     int alpha = -50, beta = 50, score = 0;
     Move hashMove = 0;
