@@ -3,6 +3,10 @@
 // totals. The node total is the search's signature: any change of search behaviour changes it.
 // The time and the nodes per second count the searches only, not the set-up (whose table
 // clearing costs more than a short search) or the printing.
+//
+// Given a number of threads, the bench searches on that many: it then prints for each position
+// the move and the milliseconds to reach the depth, and the nodes per second; the nodes of
+// several threads differ from run to run, so they are no signature.
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -50,26 +54,26 @@ const char* const Positions[] = {
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -",
 };
 
-// The depth of the command's words: none for the default, or one whole number of at least 2;
-// 0 for anything else.
-uint32_t BenchDepth(int count, char* const* words) {
-  if (count == 0) return DefaultDepth;
-  uint32_t depth = 0;
-  const char* end = words[0] + std::strlen(words[0]);
-  auto [stop, error] = std::from_chars(words[0], end, depth);
-  return count == 1 && error == std::errc() && stop == end && depth >= 2 ? depth : 0;
+// A whole number from min to max, or 0.
+uint32_t WholeNumber(const char* word, uint32_t min, uint32_t max) {
+  uint32_t number = 0;
+  const char* end = word + std::strlen(word);
+  auto [stop, error] = std::from_chars(word, end, number);
+  return error == std::errc() && stop == end && number >= min && number <= max ? number : 0;
 }
 
 }  // namespace
 
 int BenchCommand(const char* name, int count, char* const* words) {
-  uint32_t depth = BenchDepth(count, words);
-  if (depth == 0) {
-    std::fprintf(stderr, "usage: %s [DEPTH >= 2]\n", name);
+  uint32_t depth = count > 0 ? WholeNumber(words[0], 2, DepthLimit) : DefaultDepth;
+  uint32_t threads = count > 1 ? WholeNumber(words[1], 1, MaxSearchThreads) : 0;
+  if (depth == 0 || count > 2 || (count == 2 && threads == 0)) {
+    std::fprintf(stderr, "usage: %s [DEPTH >= 2 [THREADS]]\n", name);
     return 2;
   }
   InitTables();
   SetMaxDepth(depth);
+  if (threads > 0) SearchThreads = threads;
   uint64_t total = 0;
   std::chrono::steady_clock::duration searching{};
   int number = 0;
@@ -81,18 +85,27 @@ int BenchCommand(const char* name, int count, char* const* words) {
     }
     // SetBoard has cleared the table.
     const auto start = std::chrono::steady_clock::now();
-    Move move = Think();
-    searching += std::chrono::steady_clock::now() - start;
-    uint64_t nodes = uint64_t(NodeCount) + QuiesceNodeCount;
+    Move move = threads > 0 ? ThinkOnThreads() : Think();
+    auto took = std::chrono::steady_clock::now() - start;
+    searching += took;
+    uint64_t nodes = SearchNodes();
     total += nodes;
     char text[8];
     MoveToText(text, move);
-    std::printf("%2d  %-6s %6d %10llu\n", number, move ? text : "-", int(RootResult.key),
-                static_cast<unsigned long long>(nodes));
+    if (threads > 0)
+      std::printf("%2d  %-6s %8lld ms\n", number, move ? text : "-",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    else
+      std::printf("%2d  %-6s %6d %10llu\n", number, move ? text : "-", int(RootResult.key),
+                  static_cast<unsigned long long>(nodes));
   }
+  EndHelpers();
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(searching).count();
   unsigned long long nps = ms > 0 ? total * 1000 / uint64_t(ms) : 0;
-  std::printf("total %llu nodes %lld ms %llu nps\n", static_cast<unsigned long long>(total),
-              static_cast<long long>(ms), nps);
+  if (threads > 0)
+    std::printf("threads %u: %lld ms %llu nps\n", threads, static_cast<long long>(ms), nps);
+  else
+    std::printf("total %llu nodes %lld ms %llu nps\n", static_cast<unsigned long long>(total),
+                static_cast<long long>(ms), nps);
   return 0;
 }

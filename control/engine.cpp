@@ -70,7 +70,7 @@ void ThinkHandler() {
   CompletedDepth = 0;
   TakeSharedGame();
   SetSignal(StartedSignal);
-  Think();
+  ThinkOnThreads();
   IdleHandler();
   SetSignal(StartedSignal);
 }
@@ -140,6 +140,7 @@ void EndEngineThread() {
   EngineState = Quitting;
   StartEngine();
   JoinEngineThread();
+  EndHelpers();
 }
 
 bool WaitStopped(uint32_t ms) { return WaitSignal(StoppedSignal, ms); }

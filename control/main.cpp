@@ -1,15 +1,17 @@
 // The tovrel command: without arguments the engine, as chess interfaces start it; the words a
 // user types at a shell (--help, --version, bench) do their job and end.
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "control/control.h"
+#include "search/search.h"
 
 namespace {
 
-const char Usage[] = "usage: tovrel [--help | --version | bench [DEPTH]]\n";
+const char Usage[] = "usage: tovrel [--threads N | --help | --version | bench [DEPTH [THREADS]]]\n";
 
 // One screen: what it is, how an interface starts it, its files and the tools.
 void PrintHelp() {
@@ -18,8 +20,12 @@ void PrintHelp() {
       "\n"
       "%s"
       "  (none)         the engine: the xboard protocol on standard input and output\n"
-      "  bench [DEPTH]  searches the bench positions to DEPTH (default 7) and prints\n"
-      "                 the node total and the nodes per second\n"
+      "  --threads N    the engine, searching on N threads (1 to 256) until the\n"
+      "                 interface sets a number (xboard cores, UCI Threads)\n"
+      "  bench [DEPTH [THREADS]]\n"
+      "                 searches the bench positions to DEPTH (default 7) and prints\n"
+      "                 the node total and the nodes per second; on THREADS threads\n"
+      "                 the time of each position and the nodes per second\n"
       "  --help         this text\n"
       "  --version      the version\n"
       "\n"
@@ -61,6 +67,14 @@ int RunProtocol() {
 
 int main(int argc, char** argv) {
   if (argc == 1) return RunProtocol();
+  if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
+    char* end = nullptr;
+    long threads = std::strtol(argv[2], &end, 10);
+    if (*end == 0 && threads >= 1 && threads <= long(MaxSearchThreads)) {
+      SearchThreads = uint32_t(threads);
+      return RunProtocol();
+    }
+  }
   if (std::strcmp(argv[1], "bench") == 0) return BenchCommand("tovrel bench", argc - 2, argv + 2);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     PrintHelp();

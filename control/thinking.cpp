@@ -37,13 +37,13 @@ void PrintXboardThinking(uint32_t depth, int score, Move first, uint32_t) {
   ShownLine line = ReadShownLine(depth, score, first);
   int shown = score;
   if (IsMateScore(score)) shown = score > 0 ? MateShown + line.mateMoves : -MateShown + line.mateMoves;
-  OutputLine(depth, " ", shown, " ", SearchMs() / 10, " ", uint64_t(NodeCount) + QuiesceNodeCount, line.text);
+  OutputLine(depth, " ", shown, " ", SearchMs() / 10, " ", SearchNodes(), line.text);
 }
 
 void PrintUciInfo(uint32_t depth, int score, Move first, uint32_t rank) {
   ShownLine line = ReadShownLine(depth, score, first);
   std::string scoreText = IsMateScore(score) ? "mate " + std::to_string(line.mateMoves) : "cp " + std::to_string(score);
-  uint64_t nodes = uint64_t(NodeCount) + QuiesceNodeCount;
+  uint64_t nodes = SearchNodes();
   uint32_t ms = SearchMs();
   uint64_t nps = nodes * 1000 / std::max(ms, 1u);
   // A line from the table (or a stalemate's) reaches no node beyond the root: the depth it

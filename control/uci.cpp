@@ -57,7 +57,7 @@ void SetHash(int mb) {
   if (BucketBitsFor(mb) != TTBucketBits) TableReady = false;
 }
 void ClearHash(int) { TableReady = false; }
-void SetThreads(int) {}
+void SetThreads(int threads) { SearchThreads = uint32_t(threads); }
 void SetOwnBook(int on) {
   if (bool(on) != OwnBook) TableReady = false;
   OwnBook = on;
@@ -77,7 +77,7 @@ struct UciOption {
 const UciOption Options[] = {
     {"Hash", OptionType::Spin, DefaultHashMb, MinHashMb, MaxHashMb, SetHash},
     {"Clear Hash", OptionType::Button, 0, 0, 0, ClearHash},
-    {"Threads", OptionType::Spin, 1, 1, 1, SetThreads},  // one search thread, by design
+    {"Threads", OptionType::Spin, 1, 1, int(MaxSearchThreads), SetThreads},
     {"OwnBook", OptionType::Check, 1, 0, 1, SetOwnBook},
     {"Move Overhead", OptionType::Spin, DefaultOverheadMs, 0, MaxOverheadMs, SetMoveOverhead},
     {"Ponder", OptionType::Check, 0, 0, 1, SetPonder},

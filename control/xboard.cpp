@@ -253,6 +253,12 @@ void MoveTime(const std::string&) {
 
 // "hard": after each of its moves the engine thinks on the opponent's time; "easy" ends that.
 bool PonderFlag = false;
+// "cores N": the searches that follow run on N threads (at most MaxSearchThreads).
+void Cores(const std::string&) {
+  std::string number;
+  if (ReadNumber(number) && NumberOf(number) >= 1) SearchThreads = std::min(uint32_t(NumberOf(number)), MaxSearchThreads);
+}
+
 void Hard(const std::string&) { PonderFlag = true; }
 void Easy(const std::string&) { PonderFlag = false; }
 
@@ -330,6 +336,7 @@ const Command Commands[] = {
     {"hard", Hard, DuringAnalysis::Runs, true, false},
     {"easy", Easy, DuringAnalysis::Runs, true, false},
     {"hint", Hint, DuringAnalysis::Runs, true, false},
+    {"cores", Cores, DuringAnalysis::Runs, true, false},
 };
 const Command TimeCommand{"time", Time, DuringAnalysis::Runs, false, false};
 const Command MoveCommand{"", OpponentMove, DuringAnalysis::Restarts, true, false};

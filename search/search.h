@@ -167,8 +167,28 @@ bool RepeatsAfter(Move move, int count);
 
 int AlphaBeta(int depth, int alpha, int beta);
 int Quiesce(int depth, int alpha, int beta);
-// Iterative deepening on the engine thread; leaves the result in RootResult.
+// Iterative deepening on the calling thread; leaves the result in RootResult.
 Move Think();
+// The root's record in the calling thread's ply stack; record 0 is below it.
+inline PlyRecord* RootPly() { return &PlyStack[1]; }
+// Makes the root's list of legal moves (those of RootMoveSet, when it has any) at RootPly, marked
+// as generated; returns their number. A root whose generation fails gets none.
+int MakeRootList();
+// The width of the aspiration window around an iteration's score.
+inline constexpr int AspirationWidth = 30;
+
+// Several search threads: Think on the calling thread, with SearchThreads - 1 helper threads
+// searching the calling thread's game beside it until Think returns (they are started, or ended,
+// to match SearchThreads first). With one thread this is Think. SearchThreads is set only while
+// no search runs.
+inline constexpr uint32_t MaxSearchThreads = 256;
+extern std::atomic<uint32_t> SearchThreads;
+Move ThinkOnThreads();
+// The nodes of the current search, alpha-beta and quiescence, on every search thread; read by
+// the main search thread.
+uint64_t SearchNodes();
+// Ends the helper threads; called once no search runs, at the latest before the process ends.
+void EndHelpers();
 
 // The deepest iteration the ply stack allows: an iteration of depth d uses records up to d + 10
 // and advances CurPly one beyond.

@@ -18,14 +18,11 @@
 
 namespace {
 
-constexpr int AspirationWidth = 30;
 constexpr uint32_t FirstLoggedDepth = 5;
 
 constexpr int PositionTextSize = 96;
 constexpr int PvTextSize = 6 * DepthLimit + 1;
 
-// The root's record in the calling thread's ply stack.
-inline PlyRecord* RootPly() { return &PlyStack[1]; }
 
 std::chrono::steady_clock::time_point SearchStart;
 // The first move of the best line the interface saw last.
@@ -47,24 +44,12 @@ void Report(uint32_t depth, int score, Move first, uint32_t rank = 0) {
   if (rank == 0) ShownMove = first;
 }
 
-bool InRootMoveSet(Move move) {
-  return std::find(RootMoveSet, RootMoveSet + RootMoveSetSize, move) != RootMoveSet + RootMoveSetSize;
-}
-
 // Start of a restricted search: drops the table's root entry and keeps the root's legal moves
 // (those of the set, when there is one) as the list of every iteration. Returns their number;
 // a position whose generation fails is left to the first visit, which finds it illegal.
 int PrepareRestrictedRoot() {
   DropEntry();
-  MoveEntry* end = MoveGenerators[SideToMove](RootPly()->moves);
-  if (end == nullptr) return 0;
-  SaveSnapshot(RootPly());
-  MoveEntry* kept = RootPly()->moves;
-  for (MoveEntry* e = RootPly()->moves; e < end; e++)
-    if (IsLegalMove(e->move) && (RootMoveSetSize == 0 || InRootMoveSet(e->move))) *kept++ = *e;
-  RootPly()->end = kept;
-  RootPly()->needGen = 0;
-  return int(kept - RootPly()->moves);
+  return MakeRootList();
 }
 
 // A book entry lends its move but no score.
@@ -337,7 +322,7 @@ Move Think() {
     }
 
     // 5. The log from depth 5 on; the interface at every depth when it asked for thinking output.
-    ProgressNodes = uint64_t(NodeCount) + QuiesceNodeCount;
+    ProgressNodes = SearchNodes();
     if (IterationDepth >= FirstLoggedDepth) LogIteration(s);
     for (uint32_t k = 0; k < FoundLines; k++) Report(IterationDepth, Lines[k].key, Lines[k].move, k);
 
