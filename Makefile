@@ -39,7 +39,7 @@ sanitize:
 # exit with status 66 and fails the test that printed it. Left out: HashSizeKeepsTheSearchExact,
 # whose run with a 1024 MB table takes about 30 s under ThreadSanitizer (3 s without), past the 30 s
 # the test gives a run.
-TSAN_TESTS = ^(Protocol|Uci|Xboard|Core|GameMoves|BookGame|SearchLog)[A-Za-z]*\.
+TSAN_TESTS = ^(Protocol|Uci|Xboard|Core|GameMoves|BookGame|SearchLog|Threads)[A-Za-z]*\.
 TSAN_SLOW = ^UciGo\.HashSizeKeepsTheSearchExact$$
 tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DTOVREL_TSAN=ON

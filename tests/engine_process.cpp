@@ -38,7 +38,10 @@ void WriteFile(const std::string& path, const std::string& contents) {
   file << contents;
 }
 
-bool Spawn(Child& child, const std::string& directory) {
+bool Spawn(Child& child, const std::string& directory, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(TOVREL_BINARY)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   int toEngine[2], fromEngine[2];
   if (pipe(toEngine) != 0) return false;
   if (pipe(fromEngine) != 0) return false;
@@ -47,7 +50,7 @@ bool Spawn(Child& child, const std::string& directory) {
     dup2(toEngine[0], 0);
     dup2(fromEngine[1], 1);
     close(toEngine[0]), close(toEngine[1]), close(fromEngine[0]), close(fromEngine[1]);
-    if (chdir(directory.c_str()) == 0) execl(TOVREL_BINARY, TOVREL_BINARY, (char*)nullptr);
+    if (chdir(directory.c_str()) == 0) execv(TOVREL_BINARY, argv.data());
     _exit(127);
   }
   close(toEngine[0]);
@@ -136,7 +139,7 @@ EngineRun RunEngine(const std::vector<EngineStep>& steps, const EngineOptions& o
   for (const auto& [name, contents] : options.files) WriteFile(directory + "/" + name, contents);
   Child child;
   child.deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
-  if (Spawn(child, directory)) {
+  if (Spawn(child, directory, options.arguments)) {
     size_t matched = 0;
     for (const EngineStep& step : steps) {
       if (step.delayMs > 0) Pause(child, step.delayMs);

@@ -34,6 +34,7 @@ struct EngineOptions {
   bool closeInput = true;
   int timeoutMs = 30000;
   std::vector<std::pair<std::string, std::string>> files;  // name and contents
+  std::vector<std::string> arguments;                       // the engine's command line after its name
 };
 
 struct EngineRun {

@@ -76,13 +76,19 @@ TEST(UciPonder, TheMoveComesAfterThePonderHitAndItsBudget) {
 }
 
 // "stop" ends the ponder search with its move at once; a later "ponderhit" finds no search.
-TEST(UciPonder, StopAnswersAtOnce) {
-  EngineRun run = RunPonder({{NoBook + "go ponder wtime 60000 btime 60000\n", "info depth 4"},
-                             {"stop\n", "bestmove"},
-                             {"ponderhit\nisready\n", "readyok"},
-                             {"quit\n"}});
-  EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), 1u) << run.output;
-  ExpectCleanExit(run);
+// On one thread or on two: "stop" answers at once, and "ponderhit" turns the search into the
+// move's (a move of 0.3 s on this clock).
+TEST(UciPonder, StopAnswersAtOnceAndPonderHitMoves) {
+  for (std::string threads : {"", "setoption name Threads value 2\n"}) {
+    EngineRun run = RunPonder({{NoBook + threads + "go ponder wtime 60000 btime 60000\n", "info depth 4"},
+                               {"stop\n", "bestmove"},
+                               {"ponderhit\nisready\n", "readyok"},
+                               {"go ponder wtime 12000 btime 12000\n", "info depth"},
+                               {"ponderhit\n", "bestmove"},
+                               {"quit\n"}});
+    EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), 2u) << threads << run.output;
+    ExpectCleanExit(run);
+  }
 }
 
 // ---- xboard: hard and easy ----

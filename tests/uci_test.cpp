@@ -21,7 +21,7 @@ const std::string Middlegame = "r1bqkb1r/pp2pppp/2np1n2/8/3NP3/2N5/PPP2PPP/R1BQK
 std::string Options() {
   return "option name Hash type spin default 13 min 4 max 16384\n"
          "option name Clear Hash type button\n"
-         "option name Threads type spin default 1 min 1 max 1\n"
+         "option name Threads type spin default 1 min 1 max 256\n"
          "option name OwnBook type check default true\n"
          "option name Move Overhead type spin default 10 min 0 max 5000\n"
          "option name Ponder type check default false\n"
@@ -66,7 +66,8 @@ TEST(UciStart, OptionsRefuseUnknownNamesAndBadValues) {
       {"setoption name Hash value 3", "info string option Hash: value '3' refused, nothing changed"},
       {"setoption name Hash value 16385", "info string option Hash: value '16385' refused, nothing changed"},
       {"setoption name Hash value 12x", "info string option Hash: value '12x' refused, nothing changed"},
-      {"setoption name Threads value 2", "info string option Threads: value '2' refused, nothing changed"},
+      {"setoption name Threads value 0", "info string option Threads: value '0' refused, nothing changed"},
+      {"setoption name Threads value 257", "info string option Threads: value '257' refused, nothing changed"},
       {"setoption name MultiPV value 0", "info string option MultiPV: value '0' refused, nothing changed"},
       {"setoption name MultiPV value 257", "info string option MultiPV: value '257' refused, nothing changed"},
       {"setoption name OwnBook value yes", "info string option OwnBook: value 'yes' refused, nothing changed"},
@@ -355,6 +356,9 @@ TEST(UciMultiPv, LinesAreLegalDistinctAndOrdered) {
       {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "setoption name MultiPV value 4\ngo depth 5\n", 4, {}},
       {"k7/8/8/8/8/8/8/r6K w - -", "setoption name MultiPV value 3\ngo depth 5\n", 2, {}},
       {Middlegame, "setoption name MultiPV value 3\ngo depth 5 searchmoves h2h4 a2a3\n", 2, {"h2h4", "a2a3"}},
+      // Helpers search every root move beside the lines, and never store the root's entry.
+      {Middlegame, "setoption name Threads value 2\nsetoption name MultiPV value 3\ngo depth 7\n", 3, {}},
+      {Middlegame, "setoption name Threads value 2\nsetoption name MultiPV value 2\ngo depth 6 searchmoves h2h4 a2a3\n", 2, {"h2h4", "a2a3"}},
   };
   for (const Case& c : cases) {
     EngineRun run = RunUci("position fen " + c.fen + "\n" + c.commands);
