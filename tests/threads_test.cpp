@@ -24,7 +24,7 @@ const std::string Middlegame = "r1bqkb1r/pp2pppp/2np1n2/8/3NP3/2N5/PPP2PPP/R1BQK
 // the key, while a reader checks that every entry it takes for one of those keys carries that
 // key's move and score. A slot read halfway through a write mixes the words of two entries.
 TEST(ThreadsTable, TornSlotsAreNeverTrusted) {
-  constexpr int Keys = 64, Rounds = 300000;
+  constexpr int Keys = 64, Rounds = 2000000;
   auto entryOf = [](uint64_t key) {
     HashEntry e{};
     e.check = uint16_t(key >> 16);
