@@ -36,16 +36,20 @@ TEST(ThreadsTable, TornSlotsAreNeverTrusted) {
     e.score = uint32_t(key % 16000);
     return e;
   };
-  auto keyOf = [](int writer, int k) { return (uint64_t(writer * Keys + k) * 0x9E3779B97F4A7C15ull) | 0xFFFF; };
+  auto keyOf = [](int writer, int k) { return (uint64_t(writer * Keys + k + 1) * 0x9E3779B97F4A7C15ull) | 0xFFFF; };
   HashSlot slot{};
-  std::atomic<bool> done{false};
+  std::atomic<bool> reading{false}, done{false};
   auto write = [&](int writer) {
+    while (!reading) std::this_thread::yield();
     for (int round = 0; round < Rounds; round++) StoreSlot(slot, entryOf(keyOf(writer, round % Keys)));
   };
   std::thread first(write, 0), second(write, 1);
   std::thread reader([&] {
     int wrong = 0, checked = 0;
-    while (!done) {
+    reading = true;
+    // The last read comes after both writers have ended, so at least one entry is whole.
+    for (bool last = false; !last;) {
+      last = done;
       HashEntry e = LoadSlot(slot);
       for (int writer = 0; writer < 2; writer++)
         for (int k = 0; k < Keys; k++) {
