@@ -1,8 +1,9 @@
-// Board representation: the one global position, the game history, the ply stack and the
+// Board representation: the position, the game history and the ply stack of each thread, and the
 // precomputed tables.
 //
-// Owns: the position, the game snapshot, the game history, the ply stack, the tables; set-up
-// from FEN, make and unmake, game moves and takebacks, move notation, attack tests.
+// Owns: the position, the game snapshot, the game history, the ply stack (one of each per thread,
+// the game's on the main thread), the tables; set-up from FEN, make and unmake, game moves and
+// takebacks, the game handed to the search threads, move notation, attack tests.
 // Uses: base/ only. Everything above reads and changes the position through this header.
 //
 // Squares run 0..63 in FEN order (a8 = 0, h8 = 7, a1 = 56, h1 = 63); square s is bit 63 - s of a

@@ -65,7 +65,7 @@ uint32_t WholeNumber(const char* word, uint32_t min, uint32_t max) {
 }  // namespace
 
 int BenchCommand(const char* name, int count, char* const* words) {
-  uint32_t depth = count > 0 ? WholeNumber(words[0], 2, DepthLimit) : DefaultDepth;
+  uint32_t depth = count > 0 ? WholeNumber(words[0], 2, UINT32_MAX) : DefaultDepth;
   uint32_t threads = count > 1 ? WholeNumber(words[1], 1, MaxSearchThreads) : 0;
   if (depth == 0 || count > 2 || (count == 2 && threads == 0)) {
     std::fprintf(stderr, "usage: %s [DEPTH >= 2 [THREADS]]\n", name);

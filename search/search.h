@@ -1,7 +1,10 @@
-// Search: transposition table, draw test, alpha-beta, quiescence and iterative deepening.
+// Search: transposition table, draw test, alpha-beta, quiescence, iterative deepening and the
+// helper threads that search beside it.
 //
 // Owns: the table, the search result, the stop, time-up and fail-low flags that the thread
-// running the clock sets, the entry ages (MoveNumber), the depth limit and the thinking output.
+// running the clock sets, the entry ages (MoveNumber), the depth limit, the thinking output and
+// the helper threads. Each search thread has its own iteration depth and node counters; the
+// table is the one thing the search threads share.
 // Uses: movegen/, eval/, board/ and base/.
 //
 // TransTable has one half per side to move, 2^TTBucketBits buckets of two slots each (2^18 by

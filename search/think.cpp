@@ -23,7 +23,6 @@ constexpr uint32_t FirstLoggedDepth = 5;
 constexpr int PositionTextSize = 96;
 constexpr int PvTextSize = 6 * DepthLimit + 1;
 
-
 std::chrono::steady_clock::time_point SearchStart;
 // The first move of the best line the interface saw last.
 Move ShownMove;
@@ -117,21 +116,22 @@ int SearchLine(int depth, int alpha, int beta, bool best) {
 // before there is one), then all sorted by score. A stop leaves this iteration's best line as the
 // result. Either way the table's root entry is the result again. False when stopped.
 bool SearchOtherLines(int depth) {
-  MoveEntry* end = RootPly()->end;
+  PlyRecord* root = RootPly();
+  MoveEntry* end = root->end;
   uint32_t found = 1;
   for (; found < LineCount; found++) {
     Move above = Lines[found - 1].move;
-    MoveEntry* entry = std::find_if(RootPly()->moves, RootPly()->end, [above](const MoveEntry& e) { return e.move == above; });
-    if (entry == RootPly()->end) break;  // a drawn root has no move to set aside
-    std::swap(*entry, *--RootPly()->end);
+    MoveEntry* entry = std::find_if(root->moves, root->end, [above](const MoveEntry& e) { return e.move == above; });
+    if (entry == root->end) break;  // a drawn root has no move to set aside
+    std::swap(*entry, *--root->end);
     DropEntry();
     int previous = Lines[found].key;
     int s = found < ScoredLines ? SearchLine(depth, previous - AspirationWidth, previous + AspirationWidth, false)
                                 : SearchLine(depth, -MateScore, MateScore, false);
     if (StopFlag) break;
-    Lines[found] = MoveEntry{int16_t(s), RootPly()->best->move};
+    Lines[found] = MoveEntry{int16_t(s), root->best->move};
   }
-  RootPly()->end = end;
+  root->end = end;
   bool complete = !StopFlag;
   if (complete) {
     std::stable_sort(Lines, Lines + found, [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
