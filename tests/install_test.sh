@@ -84,7 +84,7 @@ grep -qF "$prefix/share/tovrel/Tovrel.book" help.out || fail "--help does not na
 [ -s help.err ] && fail "--help writes to standard error"
 "$tovrel" --version > version.out || fail "--version exits $?"
 grep -qx 'Tovrel [0-9.]*' version.out || fail "--version prints $(cat version.out)"
-for words in "-h" "--help x" "--versions" "play" "bench 1" "bench x" "bench 3x" "bench 3 4"; do
+for words in "-h" "--help x" "--versions" "play" "bench 1" "bench x" "bench 3x" "bench 3 0" "bench 3 4 5" "--threads 0" "--threads 2 x"; do
   # shellcheck disable=SC2086  # the words are split on purpose
   timeout 10 "$tovrel" $words > bad.out 2> bad.err
   status=$?
