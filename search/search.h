@@ -101,21 +101,23 @@ inline uint8_t* TagsOf(uint64_t key, uint32_t side) { return TransTags[side][Buc
 inline uint8_t TagOf(uint64_t key) { return uint8_t(key >> 32); }
 inline HashSlot* CurrentBucket() { return BucketOf(HashKey, SideToMove); }
 inline uint8_t* CurrentTags() { return TagsOf(HashKey, SideToMove); }
-inline bool HoldsPosition(const HashEntry& e) {
-  return e.check == uint16_t(HashKey >> 16) && e.keyHigh == uint32_t(HashKey >> 32);
+inline bool HoldsKey(const HashEntry& e, uint64_t key) {
+  return e.check == uint16_t(key >> 16) && e.keyHigh == uint32_t(key >> 32);
 }
+inline bool HoldsPosition(const HashEntry& e) { return HoldsKey(e, HashKey); }
 // The slot (0 or 1) holding the current position, slot 0 first, its entry read into `found`;
 // NoSlot when neither does. The bucket is read only when a tag matches.
 inline constexpr int NoSlot = -1;
 inline int FindSlot(HashEntry& found) {
-  const uint8_t* tags = CurrentTags();
-  if (LoadTag(tags[0]) != TagOf(HashKey) && LoadTag(tags[1]) != TagOf(HashKey)) return NoSlot;
-  const HashSlot* bucket = CurrentBucket();
+  const uint64_t key = HashKey;
+  const uint8_t* tags = TagsOf(key, SideToMove);
+  if (LoadTag(tags[0]) != TagOf(key) && LoadTag(tags[1]) != TagOf(key)) return NoSlot;
+  const HashSlot* bucket = BucketOf(key, SideToMove);
   for (int n = 0; n < 2; n++) {
     // The check half of the first word rules out nearly every other position at once.
-    if (LoadWord(bucket[n].words[0]) >> 16 != uint16_t(HashKey >> 16)) continue;
+    if (LoadWord(bucket[n].words[0]) >> 16 != uint16_t(key >> 16)) continue;
     found = LoadSlot(bucket[n]);
-    if (HoldsPosition(found)) return n;
+    if (HoldsKey(found, key)) return n;
   }
   return NoSlot;
 }
