@@ -269,13 +269,15 @@ Move ExpectedReply() {
   return line.length == 1 ? line.moves[0] : 0;
 }
 
+void PrintHint(const char* reply) { OutputLine("Hint: ", reply); }
+
 // "hint": the reply the engine expects, when it has one.
 void Hint(const std::string&) {
   Move reply = ExpectedReply();
   if (reply == 0) return;
   char text[8];
   MoveToText(text, reply);
-  OutputLine("Hint: ", text);
+  PrintHint(text);
 }
 
 void Analyze(const std::string&) {
@@ -406,7 +408,7 @@ LineAction ReadPonderLine(const std::string& line) {
   if (command == &TimeCommand && !argument.empty() && IsNumber(argument)) SetClock(argument);
   if (word == "post" || word == "nopost") command->run(word);
   if (word == "ping" && !argument.empty() && IsNumber(argument)) OutputLine("pong ", argument);
-  if (word == "hint") OutputLine("Hint: ", ExpectedText);
+  if (word == "hint") PrintHint(ExpectedText);
   return LineAction::Drop;
 }
 

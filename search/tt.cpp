@@ -78,10 +78,10 @@ inline bool Beats(int newWorth, Bound bound, const HashEntry& slot) {
   return int16_t(newWorth) > slotWorth || (int16_t(newWorth) == slotWorth && bound == Exact && slot.bound != Exact);
 }
 
-// Writes the entry into slot n of the current bucket, with the slot's tag.
-inline void PutSlot(int n, const HashEntry& e) {
-  StoreSlot(CurrentBucket()[n], e);
-  StoreTag(CurrentTags()[n], uint8_t(e.keyHigh));
+// Writes the entry into a slot, and its tag beside it.
+inline void PutSlot(HashSlot& slot, uint8_t& tag, const HashEntry& e) {
+  StoreSlot(slot, e);
+  StoreTag(tag, uint8_t(e.keyHigh));
 }
 
 // An entry with the current position's key.
@@ -91,14 +91,15 @@ inline HashEntry KeyedEntry(HashEntry e) {
   return e;
 }
 
-inline void WriteEntry(int n, int depth, Bound bound, int score, Move move) {
+// The current position's entry for a search result.
+inline HashEntry NewEntry(int depth, Bound bound, int score, Move move) {
   HashEntry e = KeyedEntry({});
   e.move = move;
   e.depth = uint32_t(depth);
   e.bound = bound;
   e.age = MoveNumber & AgeMask;
   e.score = uint32_t(score - NoScore);
-  PutSlot(n, e);
+  return e;
 }
 
 }  // namespace
@@ -163,19 +164,20 @@ bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
 // otherwise a worthier entry pushes slot 0 down into slot 1, or else replaces slot 1.
 void StoreTT(int depth, Bound bound, int score, Move move) {
   HashSlot* bucket = CurrentBucket();
+  uint8_t* tags = CurrentTags();
   HashEntry first = LoadSlot(bucket[0]);
   if (HoldsPosition(first)) {
     int stored = first.depth;
     if (depth > stored || (depth == stored && bound == Exact && first.bound != Exact))
-      WriteEntry(0, depth, bound, score, move);
+      PutSlot(bucket[0], tags[0], NewEntry(depth, bound, score, move));
     return;
   }
   int worth = depth + MoveNumber;
   if (Beats(worth, bound, first)) {
-    PutSlot(1, first);
-    WriteEntry(0, depth, bound, score, move);
+    PutSlot(bucket[1], tags[1], first);
+    PutSlot(bucket[0], tags[0], NewEntry(depth, bound, score, move));
   } else if (Beats(worth, bound, LoadSlot(bucket[1]))) {
-    WriteEntry(1, depth, bound, score, move);
+    PutSlot(bucket[1], tags[1], NewEntry(depth, bound, score, move));
   }
 }
 
@@ -183,14 +185,15 @@ void StoreTT(int depth, Bound bound, int score, Move move) {
 // hold the position (an entry pushed down, then a new one written above it).
 void DropEntry() {
   HashSlot* bucket = CurrentBucket();
+  uint8_t* tags = CurrentTags();
   HashEntry second = LoadSlot(bucket[1]);
   if (HoldsPosition(second)) {
     second = HashEntry{};
-    PutSlot(1, second);
+    PutSlot(bucket[1], tags[1], second);
   }
   if (HoldsPosition(LoadSlot(bucket[0]))) {
-    PutSlot(0, second);
-    PutSlot(1, HashEntry{});
+    PutSlot(bucket[0], tags[0], second);
+    PutSlot(bucket[1], tags[1], HashEntry{});
   }
 }
 
@@ -199,7 +202,7 @@ void StoreBookEntry(Move move) {
   HashEntry e = KeyedEntry(LoadSlot(CurrentBucket()[0]));
   e.move = move;
   e.age = 0;
-  PutSlot(0, e);
+  PutSlot(CurrentBucket()[0], CurrentTags()[0], e);
 }
 
 void LowerRepeatingEntryDepth() {
@@ -207,7 +210,7 @@ void LowerRepeatingEntryDepth() {
   int n = FindSlot(e);
   if (n == NoSlot) return;
   e.depth &= ~1u;
-  PutSlot(n, e);
+  PutSlot(CurrentBucket()[n], CurrentTags()[n], e);
 }
 
 // Follows slot 0's moves from the current position; the position is unchanged afterwards.
