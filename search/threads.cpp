@@ -5,16 +5,17 @@
 // Each helper owns its position, ply stack and counters (thread-local) and takes the shared game
 // before each search. A helper iterates over the root's legal moves itself and never stores the
 // root's entry, which stays the main search's alone (a restricted search keeps it to what its own
-// lines find). Helpers with an odd number search one depth ahead of the others, and none stays
-// behind the depth the main thread has reached, so that their entries are ones the main search
-// has yet to compute. They return when StopFlag is set: by the thread that runs the clock, or by
-// the main search thread once Think has returned.
+// lines find). While the main search works through the first move of its line, which takes the
+// longest, the helpers search the other moves of each node along that line, at the same depth or
+// the next one, so that the main search finds those settled in the table. They return when StopFlag is set: by the thread that runs the
+// clock, or by the main search thread once Think has returned.
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "movegen/movegen.h"
+#include "search/order.h"
 #include "search/search.h"
 
 std::atomic<uint32_t> SearchThreads{1};
@@ -42,46 +43,66 @@ uint32_t Searching = 0;
 uint32_t Registered = 0;
 bool HelpersEnd = false;
 
-// One iteration over the root's moves, best key first, in the window: each move's score becomes
-// its key for the next iteration. Fail-soft; nothing is stored for the root.
-int SearchRootMoves(int depth, int alpha, int beta) {
-  PlyRecord* root = RootPly();
-  std::stable_sort(root->moves, root->end, [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
-  int best = NoScore;
-  SaveSnapshot(root);
-  for (root->cur = root->moves; root->cur < root->end; root->cur++) {
-    Move move = root->cur->move;
-    MakeMove(move);
-    CurPly = root + 1;
-    CurPly->needGen = 1;
-    int bound = std::max(alpha, best);
-    int score = depth == 1 ? -Quiesce(0, -beta, -bound) : -AlphaBeta(depth - 1, -beta, -bound);
-    CurPly = root;
-    UnmakeMove(move);
-    if (StopFlag) break;
-    root->cur->key = int16_t(score);
-    best = std::max(best, score);
-    if (best >= beta) break;
+// Helper number `helper` at a node of the main search's line, `depth` above the horizon, whose
+// score for the side to move is expected to be `expected`: first the node's moves but the line's
+// own, then the line's next node. The main search takes the line's move first and reaches the
+// others last, in a window that starts at the line's score; the helper asks of each in a null
+// window whether it beats the expected score, an answer that settles the move for the main search
+// unless the line scores less. The moves are ordered as the main search orders them and taken
+// from the last one back, so that the two meet in the middle; several helpers start at evenly
+// spaced moves and wrap around. Ends early once the main search has gone past this iteration.
+void HelpLine(uint32_t helper, int depth, int expected) {
+  PlyRecord* ply = CurPly;
+  if (ply->needGen) {
+    ply->end = MoveGenerators[SideToMove](ply->moves);
+    if (!ply->end) return;
+    ply->needGen = 0;
   }
-  return best;
+  auto e = FindEntry();
+  MarkSpecialMoves(ply, e ? e->move : 0);
+  std::stable_sort(ply->moves, ply->end, [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
+  const int others = int(ply->end - ply->moves) - 1;
+  if (others < 0) return;
+  const int start = int((helper - 1) * uint32_t(others) / HelperCount);
+  const int iteration = int(IterationDepth);
+  SaveSnapshot(ply);
+  for (int k = 0; k < others; k++) {
+    if (StopFlag || int(ProgressDepth.load(std::memory_order_relaxed)) > iteration) return;
+    ply->cur = ply->end - 1 - (start + k) % others;
+    Move move = ply->cur->move;
+    MakeMove(move);
+    CurPly = ply + 1;
+    CurPly->needGen = 1;
+    AlphaBeta(depth - 1, -expected - 1, -expected);
+    CurPly = ply;
+    UnmakeMove(move);
+  }
+  if (depth <= 2 || StopFlag) return;
+  ply->cur = ply->moves;
+  Move move = ply->cur->move;
+  MakeMove(move);
+  CurPly = ply + 1;
+  CurPly->needGen = 1;
+  HelpLine(helper, depth - 1, -expected);
+  CurPly = ply;
+  UnmakeMove(move);
 }
 
-// A helper's search: iterations with aspiration windows, the full window after a failure.
+// A helper's search: iterations from the main search's depth on, each along the main search's
+// line as the table holds it, expecting its latest score at the root; beyond the depth limit
+// until stopped, as the main search may still be busy.
 void Help(uint32_t helper) {
   IterationDepth = 0;
   PlyRecord* root = RootPly();
   CurPly = root;
-  if (MakeRootList() > 0) {
+  if (MakeRootList() > 1) {
     int score = 0;
-    uint32_t ahead = helper % 2;
-    for (uint32_t depth = FirstDepth + ahead; depth <= MaxIterationDepth && !StopFlag; depth++) {
-      depth = std::max(depth, std::min(ProgressDepth.load() + ahead, MaxIterationDepth));
+    for (uint32_t depth = FirstDepth; depth <= DepthLimit && !StopFlag; depth++) {
+      depth = std::max(depth, ProgressDepth.load());
+      auto e = FindEntry();
+      if (e && !IsBookEntry(*e)) score = EntryScore(*e);
       IterationDepth = depth;
-      int window = depth > FirstDepth + ahead ? AspirationWidth : MateScore;
-      int s = SearchRootMoves(int(depth), score - window, score + window);
-      if (!StopFlag && (s <= score - window || s >= score + window) && window < MateScore)
-        s = SearchRootMoves(int(depth), -MateScore, MateScore);
-      score = s;
+      HelpLine(helper, int(depth), score);
     }
   }
   CurPly = PlyStack;
@@ -146,6 +167,7 @@ Move ThinkOnThreads() {
     }
     Searching = HelperCount;
     ++SearchNumber;
+    ProgressDepth = 0;  // the helpers follow this search's depths, not the last one's
   }
   HelperWake.notify_all();
   Move move = Think();
