@@ -3,12 +3,13 @@
 // they find through the table (the helpers' results themselves are never used).
 //
 // Each helper owns its position, ply stack and counters (thread-local) and takes the shared game
-// before each search. A helper iterates over the root's legal moves itself and never stores the
+// before each search. A helper makes the root's list of legal moves itself and never stores the
 // root's entry, which stays the main search's alone (a restricted search keeps it to what its own
 // lines find). While the main search works through the first move of its line, which takes the
 // longest, the helpers search the other moves of each node along that line, at the same depth or
-// the next one, so that the main search finds those settled in the table. They return when StopFlag is set: by the thread that runs the
-// clock, or by the main search thread once Think has returned.
+// the next one, so that the main search finds those settled in the table. They return when
+// StopFlag is set: by the thread that runs the clock, or by the main search thread once Think has
+// returned.
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -66,26 +67,24 @@ void HelpLine(uint32_t helper, int depth, int expected) {
   const int start = int((helper - 1) * uint32_t(others) / HelperCount);
   const int iteration = int(IterationDepth);
   SaveSnapshot(ply);
-  for (int k = 0; k < others; k++) {
-    if (StopFlag || int(ProgressDepth.load(std::memory_order_relaxed)) > iteration) return;
-    ply->cur = ply->end - 1 - (start + k) % others;
+  // Plays the move at cur, runs `search` at the child and takes the move back.
+  auto atChild = [ply](auto search) {
     Move move = ply->cur->move;
     MakeMove(move);
     CurPly = ply + 1;
     CurPly->needGen = 1;
-    AlphaBeta(depth - 1, -expected - 1, -expected);
+    search();
     CurPly = ply;
     UnmakeMove(move);
+  };
+  for (int k = 0; k < others; k++) {
+    if (StopFlag || int(ProgressDepth.load(std::memory_order_relaxed)) > iteration) return;
+    ply->cur = ply->end - 1 - (start + k) % others;
+    atChild([&] { AlphaBeta(depth - 1, -expected - 1, -expected); });
   }
   if (depth <= 2 || StopFlag) return;
   ply->cur = ply->moves;
-  Move move = ply->cur->move;
-  MakeMove(move);
-  CurPly = ply + 1;
-  CurPly->needGen = 1;
-  HelpLine(helper, depth - 1, -expected);
-  CurPly = ply;
-  UnmakeMove(move);
+  atChild([&] { HelpLine(helper, depth - 1, -expected); });
 }
 
 // A helper's search: iterations from the main search's depth on, each along the main search's
