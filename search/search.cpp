@@ -40,23 +40,10 @@ inline void UpdateKillers(PlyRecord* ply, Move move) {
   ply->killer1 = move;
 }
 
-// Makes the move at cur and moves CurPly to the child's record.
-inline Move PlayCurrent(PlyRecord* ply) {
-  Move move = ply->cur->move;
-  MakeMove(move);
-  CurPly = ply + 1;
-  return move;
-}
-
 // Selects the next move by key and plays it.
 inline Move PlayNext(PlyRecord* ply) {
   SelectBest(ply->cur, ply->end);
   return PlayCurrent(ply);
-}
-
-inline void TakeBack(PlyRecord* ply, Move move) {
-  CurPly = ply;
-  UnmakeMove(move);
 }
 
 // Books the searched score of the move at cur: the node's best so far, a raised alpha, and the

@@ -176,6 +176,18 @@ int Quiesce(int depth, int alpha, int beta);
 Move Think();
 // The root's record in the calling thread's ply stack; record 0 is below it.
 inline PlyRecord* RootPly() { return &PlyStack[1]; }
+// Makes the move at cur and moves CurPly to the child's record.
+inline Move PlayCurrent(PlyRecord* ply) {
+  Move move = ply->cur->move;
+  MakeMove(move);
+  CurPly = ply + 1;
+  return move;
+}
+// Takes back the move that PlayCurrent made at ply.
+inline void TakeBack(PlyRecord* ply, Move move) {
+  CurPly = ply;
+  UnmakeMove(move);
+}
 // Makes the root's list of legal moves (those of RootMoveSet, when it has any) at RootPly, marked
 // as generated; returns their number. A root whose generation fails gets none.
 int MakeRootList();

@@ -61,7 +61,7 @@ void HelpLine(uint32_t helper, int depth, int expected) {
   }
   auto e = FindEntry();
   MarkSpecialMoves(ply, e ? e->move : 0);
-  std::stable_sort(ply->moves, ply->end, [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
+  for (MoveEntry* cur = ply->moves; cur < ply->end; cur++) SelectBest(cur, ply->end);
   const int others = int(ply->end - ply->moves) - 1;
   if (others < 0) return;
   const int start = int((helper - 1) * uint32_t(others) / HelperCount);
@@ -69,13 +69,10 @@ void HelpLine(uint32_t helper, int depth, int expected) {
   SaveSnapshot(ply);
   // Plays the move at cur, runs `search` at the child and takes the move back.
   auto atChild = [ply](auto search) {
-    Move move = ply->cur->move;
-    MakeMove(move);
-    CurPly = ply + 1;
+    Move move = PlayCurrent(ply);
     CurPly->needGen = 1;
     search();
-    CurPly = ply;
-    UnmakeMove(move);
+    TakeBack(ply, move);
   };
   for (int k = 0; k < others; k++) {
     if (StopFlag || int(ProgressDepth.load(std::memory_order_relaxed)) > iteration) return;
