@@ -105,13 +105,15 @@ inline bool HoldsKey(const HashEntry& e, uint64_t key) {
   return e.check == uint16_t(key >> 16) && e.keyHigh == uint32_t(key >> 32);
 }
 inline bool HoldsPosition(const HashEntry& e) { return HoldsKey(e, HashKey); }
-// The slot (0 or 1) holding the current position, slot 0 first, its entry read into `found`;
-// NoSlot when neither does. The bucket is read only when a tag matches.
-inline constexpr int NoSlot = -1;
-inline int FindSlot(HashEntry& found) {
-  const uint64_t key = HashKey;
+// Whether a tag of the key's bucket is the key's, so that the bucket may hold its position.
+inline bool TagMatches(uint64_t key) {
   const uint8_t* tags = TagsOf(key, SideToMove);
-  if (LoadTag(tags[0]) != TagOf(key) && LoadTag(tags[1]) != TagOf(key)) return NoSlot;
+  return LoadTag(tags[0]) == TagOf(key) || LoadTag(tags[1]) == TagOf(key);
+}
+// The slot (0 or 1) of the key's bucket holding the key's position, slot 0 first, its entry read
+// into `found`; NoSlot when neither does.
+inline constexpr int NoSlot = -1;
+inline int SlotInBucket(uint64_t key, HashEntry& found) {
   const HashSlot* bucket = BucketOf(key, SideToMove);
   for (int n = 0; n < 2; n++) {
     // The check half of the first word rules out nearly every other position at once.
@@ -121,6 +123,9 @@ inline int FindSlot(HashEntry& found) {
   }
   return NoSlot;
 }
+// The slot holding the current position, as SlotInBucket; the bucket is read only when a tag
+// matches.
+inline int FindSlot(HashEntry& found) { return TagMatches(HashKey) ? SlotInBucket(HashKey, found) : NoSlot; }
 // The current position's entry as read, or none.
 inline std::optional<HashEntry> FindEntry() {
   HashEntry e;
@@ -146,8 +151,14 @@ void SetTableBits(int bits);
 // age; never book entries), from a sample at the table's start.
 int TableUsePermille();
 // Probes the current position. Returns true with `score` when the node can return at once;
-// otherwise sets hashMove and may narrow alpha and beta.
-bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove);
+// otherwise sets hashMove and may narrow alpha and beta. Most probes end at the tags, which the
+// search tests inline; ProbeBucket reads the bucket after a tag matched.
+bool ProbeBucket(int depth, int& alpha, int& beta, int& score, Move& hashMove);
+inline bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
+  if (TagMatches(HashKey)) return ProbeBucket(depth, alpha, beta, score, hashMove);
+  hashMove = 0;
+  return false;
+}
 void StoreTT(int depth, Bound bound, int score, Move move);
 // Empties the slots holding the current position; a slot 1 that holds another position moves up
 // into slot 0.

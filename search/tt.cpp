@@ -134,9 +134,9 @@ int TableUsePermille() {
 }
 
 // A book entry lends only its move: its placeholder score would read as a lost position.
-bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
+bool ProbeBucket(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
   HashEntry e;
-  if (FindSlot(e) == NoSlot) {
+  if (SlotInBucket(HashKey, e) == NoSlot) {
     hashMove = 0;
     return false;
   }
