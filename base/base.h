@@ -15,6 +15,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 using Move = uint16_t;
 
 enum MoveType : int {
@@ -63,6 +67,27 @@ inline void Prefetch(const void* address) {
 #else
   __builtin_prefetch(address);
 #endif
+}
+
+// Whether the processor has prefetchw: every AMD processor does, Intel's since Broadwell (2014).
+#if defined(__x86_64__) || defined(__i386__)
+inline const bool CanPrefetchForWrite = [] {
+  unsigned a, b, c, d;
+  return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_PRFCHW) != 0;
+}();
+#endif
+
+// Starts loading the cache line at `address` to write it: the line comes without the other
+// cores' copies, so the store that follows does not wait for them. Where prefetchw is missing,
+// an ordinary prefetch.
+inline void PrefetchForWrite(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (CanPrefetchForWrite) {
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+    return;
+  }
+#endif
+  Prefetch(address);
 }
 
 // ---- Log and standard output ----

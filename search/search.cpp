@@ -212,8 +212,10 @@ int Quiesce(int depth, int alpha, int beta) {
   }
 
   // 6. Save what UnmakeMove needs and order the list as the alpha-beta search does. The node
-  //    stores its result after its moves: its bucket loads while they are searched.
-  Prefetch(CurrentBucket());
+  //    stores its result after its moves: its bucket and tags load for that store while they
+  //    are searched, so that another search thread's copies of them are gone by then.
+  PrefetchForWrite(CurrentBucket());
+  PrefetchForWrite(CurrentTags());
   SaveSnapshot(ply);
   MarkSpecialMoves(ply, hashMove);
 
