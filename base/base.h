@@ -15,10 +15,6 @@
 #include <string>
 #include <string_view>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-
 using Move = uint16_t;
 
 enum MoveType : int {
@@ -58,37 +54,35 @@ inline constexpr int PromotionOf(Move m) {
 
 // ---- Cache ----
 
-// Starts loading the cache line at `address` without waiting for it. On x86 the instruction is
-// written in assembly, which the compiler must keep: GCC drops most __builtin_prefetch calls of
-// the search (GCC 12 at -O2 kept one of the six in search.cpp).
-inline void Prefetch(const void* address) {
+// Prefetch starts loading the cache line at `address` without waiting for it; PrefetchForWrite
+// loads it to write it, without the other cores' copies, so that the store that follows does not
+// wait for them. On x86 the instructions are written in assembly, which the compiler must keep:
+// GCC drops most __builtin_prefetch calls of the search (GCC 12 at -O2 kept one of the six in
+// search.cpp).
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+
+inline void Prefetch(const void* address) {
   asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#else
-  __builtin_prefetch(address);
-#endif
 }
 
 // Whether the processor has prefetchw: every AMD processor does, Intel's since Broadwell (2014).
-#if defined(__x86_64__) || defined(__i386__)
+// Without it, PrefetchForWrite is an ordinary prefetch.
 inline const bool CanPrefetchForWrite = [] {
   unsigned a, b, c, d;
   return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_PRFCHW) != 0;
 }();
-#endif
 
-// Starts loading the cache line at `address` to write it: the line comes without the other
-// cores' copies, so the store that follows does not wait for them. Where prefetchw is missing,
-// an ordinary prefetch.
 inline void PrefetchForWrite(const void* address) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (CanPrefetchForWrite) {
+  if (CanPrefetchForWrite)
     asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-    return;
-  }
-#endif
-  Prefetch(address);
+  else
+    Prefetch(address);
 }
+#else
+inline void Prefetch(const void* address) { __builtin_prefetch(address); }
+inline void PrefetchForWrite(const void* address) { __builtin_prefetch(address, 1); }
+#endif
 
 // ---- Log and standard output ----
 
