@@ -151,13 +151,13 @@ void SetTableBits(int bits);
 // age; never book entries), from a sample at the table's start.
 int TableUsePermille();
 // Probes the current position. Returns true with `score` when the node can return at once;
-// otherwise sets hashMove and may narrow alpha and beta. Most probes end at the tags, which the
-// search tests inline; ProbeBucket reads the bucket after a tag matched.
+// otherwise sets hashMove (0 without an entry) and may narrow alpha and beta. Most probes end
+// at the tags, which the search tests inline; ProbeBucket reads the bucket after a tag matched,
+// and sets hashMove only when it finds the position.
 bool ProbeBucket(int depth, int& alpha, int& beta, int& score, Move& hashMove);
 inline bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
-  if (TagMatches(HashKey)) return ProbeBucket(depth, alpha, beta, score, hashMove);
   hashMove = 0;
-  return false;
+  return TagMatches(HashKey) && ProbeBucket(depth, alpha, beta, score, hashMove);
 }
 void StoreTT(int depth, Bound bound, int score, Move move);
 // Empties the slots holding the current position; a slot 1 that holds another position moves up

@@ -136,10 +136,7 @@ int TableUsePermille() {
 // A book entry lends only its move: its placeholder score would read as a lost position.
 bool ProbeBucket(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
   HashEntry e;
-  if (SlotInBucket(HashKey, e) == NoSlot) {
-    hashMove = 0;
-    return false;
-  }
+  if (SlotInBucket(HashKey, e) == NoSlot) return false;
   hashMove = e.move;
   if (IsBookEntry(e) || int(e.depth) < depth) return false;
   int s = EntryScore(e);
