@@ -25,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 
@@ -162,50 +163,6 @@ struct Position {
   uint8_t GameWhiteKingSq;
   uint8_t GameBlackKingSq;
 };
-// Every thread that searches owns a position, a game history and a ply stack: the main thread
-// holds the game's, and each search thread takes a copy of it before it searches (TakeSharedGame).
-// Thread-local data without a dynamic initializer costs no more to reach than a global.
-extern thread_local constinit Position Pos;
-
-// Every field of the position is reached by its own name, which stands for the calling thread's
-// field; the piece kinds likewise through the names below.
-#define Occupied (Pos.Occupied)
-#define OccupiedR90 (Pos.OccupiedR90)
-#define OccupiedA1H8 (Pos.OccupiedA1H8)
-#define OccupiedA8H1 (Pos.OccupiedA8H1)
-#define PieceBB (Pos.PieceBB)
-#define ColorBB (Pos.ColorBB)
-#define HashKey (Pos.HashKey)
-#define PlacementSum (Pos.PlacementSum)
-#define Board (Pos.Board)
-#define GameBoard (Pos.GameBoard)
-#define KingSq (Pos.KingSq)
-#define Castling (Pos.Castling)
-#define EpSquare (Pos.EpSquare)
-#define Material (Pos.Material)
-#define GameEpSquare (Pos.GameEpSquare)
-#define GameCastling (Pos.GameCastling)
-#define GameWhiteKingSq (Pos.GameWhiteKingSq)
-#define GameBlackKingSq (Pos.GameBlackKingSq)
-
-#define WhitePawns (PieceBB[1])
-#define BlackPawns (PieceBB[2])
-#define WhiteKnights (PieceBB[3])
-#define BlackKnights (PieceBB[4])
-#define WhiteBishops (PieceBB[5])
-#define BlackBishops (PieceBB[6])
-#define WhiteRooks (PieceBB[7])
-#define BlackRooks (PieceBB[8])
-#define WhiteQueens (PieceBB[9])
-#define BlackQueens (PieceBB[10])
-#define WhitePieces (ColorBB[1])
-#define BlackPieces (ColorBB[0])
-#define WhiteKingSq (KingSq[1])
-#define BlackKingSq (KingSq[0])
-
-extern thread_local constinit uint32_t SideToMove;  // 1 White, 0 Black; changed by MakeMove/UnmakeMove and "white"/"black"
-extern thread_local constinit uint32_t GameSide;    // the side to move in the game, toggled by every game move
-
 // Game history: one record per position since the last set-up, the current one at HistoryPtr.
 // The first record's counter is the set-up's halfmove clock, which counts moves played before
 // the set-up: the counter may exceed the records behind the current one, so a reader that walks
@@ -219,8 +176,6 @@ struct HistoryRecord {
 // MaxGamePositions so that a search always has MaxSearchPlies records left.
 inline constexpr int MaxGamePositions = 2048;
 inline constexpr int MaxSearchPlies = 160;
-extern thread_local constinit HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
-extern thread_local constinit HistoryRecord* HistoryPtr;  // null until the thread's first game
 
 // What check detection learns about the check given by the last move.
 enum CheckKind : uint8_t { NoCheck = 0, PawnCheck = 1, KnightCheck = 2, DiagonalCheck = 3, StraightCheck = 4 };
@@ -260,20 +215,55 @@ struct PlyRecord {
 // Record 0 holds the root result; the root searches in record 1; an iteration of depth d uses
 // records up to d + 10. PlyStackSize leaves room for the deepest iteration the search allows.
 inline constexpr int PlyStackSize = 140;
-extern thread_local constinit PlyRecord PlyStack[PlyStackSize];
-extern thread_local constinit PlyRecord* CurPly;  // null until the thread's first game
+
+// Everything a search thread writes, in one place: every thread that searches owns one (the
+// main thread holds the game's, and each search thread takes a copy of it before it searches,
+// TakeSharedGame). Code reaches it as T: T.Pos.Board, T.SideToMove, T.CurPly. Thread-local data
+// without a dynamic initializer costs no more to reach than a global.
+struct ThreadState {
+  Position Pos{};
+  uint32_t SideToMove = 1;  // 1 White, 0 Black; changed by MakeMove/UnmakeMove and "white"/"black"
+  uint32_t GameSide = 1;    // the side to move in the game, toggled by every game move
+  HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies]{};
+  HistoryRecord* HistoryPtr = nullptr;  // null until the thread's first game
+  PlyRecord PlyStack[PlyStackSize]{};
+  PlyRecord* CurPly = nullptr;  // null until the thread's first game
+  // The search's: the depth of the iteration under way, and the nodes of the current search,
+  // alpha-beta and quiescence. The counters are relaxed atomics, so that the thread that reports
+  // can add up every search thread's (SearchNodes).
+  uint32_t IterationDepth = 0;
+  std::atomic<uint64_t> Nodes{0};
+  std::atomic<uint64_t> QuiesceNodes{0};
+};
+extern thread_local constinit ThreadState T;
+
+// The piece kinds of the calling thread's position, by name.
+#define WhitePawns (T.Pos.PieceBB[1])
+#define BlackPawns (T.Pos.PieceBB[2])
+#define WhiteKnights (T.Pos.PieceBB[3])
+#define BlackKnights (T.Pos.PieceBB[4])
+#define WhiteBishops (T.Pos.PieceBB[5])
+#define BlackBishops (T.Pos.PieceBB[6])
+#define WhiteRooks (T.Pos.PieceBB[7])
+#define BlackRooks (T.Pos.PieceBB[8])
+#define WhiteQueens (T.Pos.PieceBB[9])
+#define BlackQueens (T.Pos.PieceBB[10])
+#define WhitePieces (T.Pos.ColorBB[1])
+#define BlackPieces (T.Pos.ColorBB[0])
+#define WhiteKingSq (T.Pos.KingSq[1])
+#define BlackKingSq (T.Pos.KingSq[0])
 
 // Stores what UnmakeMove needs into the record, before the side to move makes a move.
 inline void SaveSnapshot(PlyRecord* r) {
-  r->savedOccupied = Occupied;
-  r->savedOwnPieces = ColorBB[SideToMove];
-  r->savedRotated[0] = OccupiedR90;
-  r->savedRotated[1] = OccupiedA1H8;
-  r->savedRotated[2] = OccupiedA8H1;
-  r->savedKey = HashKey;
-  r->savedPlacement = PlacementSum;
-  r->savedCastling = Castling;
-  r->savedEp = EpSquare;
+  r->savedOccupied = T.Pos.Occupied;
+  r->savedOwnPieces = T.Pos.ColorBB[T.SideToMove];
+  r->savedRotated[0] = T.Pos.OccupiedR90;
+  r->savedRotated[1] = T.Pos.OccupiedA1H8;
+  r->savedRotated[2] = T.Pos.OccupiedA8H1;
+  r->savedKey = T.Pos.HashKey;
+  r->savedPlacement = T.Pos.PlacementSum;
+  r->savedCastling = T.Pos.Castling;
+  r->savedEp = T.Pos.EpSquare;
 }
 
 // ---- Precomputed tables (filled by InitTables, or constant) ----
@@ -338,13 +328,13 @@ Bitboard RotateA8H1(Bitboard b);
 
 // ---- Attack lookups through the rotated occupancies ----
 
-inline Bitboard RankAttacksOf(int s) { return RankAttacks[s][(Occupied >> (8 * (7 - (s >> 3)))) & 0xFF]; }
-inline Bitboard FileAttacksOf(int s) { return FileAttacks[s][(OccupiedR90 >> (8 * (s & 7))) & 0xFF]; }
+inline Bitboard RankAttacksOf(int s) { return RankAttacks[s][(T.Pos.Occupied >> (8 * (7 - (s >> 3)))) & 0xFF]; }
+inline Bitboard FileAttacksOf(int s) { return FileAttacks[s][(T.Pos.OccupiedR90 >> (8 * (s & 7))) & 0xFF]; }
 inline Bitboard DiagA1H8AttacksOf(int s) {
-  return DiagA1H8Attacks[s][(OccupiedA1H8 >> ShiftA1H8[s]) & LenMaskA1H8[s]];
+  return DiagA1H8Attacks[s][(T.Pos.OccupiedA1H8 >> ShiftA1H8[s]) & LenMaskA1H8[s]];
 }
 inline Bitboard DiagA8H1AttacksOf(int s) {
-  return DiagA8H1Attacks[s][(OccupiedA8H1 >> ShiftA8H1[s]) & LenMaskA8H1[s]];
+  return DiagA8H1Attacks[s][(T.Pos.OccupiedA8H1 >> ShiftA8H1[s]) & LenMaskA8H1[s]];
 }
 inline Bitboard RookAttacksOf(int s) { return RankAttacksOf(s) | FileAttacksOf(s); }
 inline Bitboard BishopAttacksOf(int s) { return DiagA1H8AttacksOf(s) | DiagA8H1AttacksOf(s); }
@@ -363,7 +353,7 @@ using AttackTest = bool (*)(int s);
 extern const AttackTest SideAttacks[2];
 // True when the side to move is in check; its king must stand on a real square, as it does in
 // the game and after set-up (not while a castling's pseudo-square waits to be resolved).
-inline bool InCheck() { return SideAttacks[SideToMove ^ 1](KingSq[SideToMove]); }
+inline bool InCheck() { return SideAttacks[T.SideToMove ^ 1](T.Pos.KingSq[T.SideToMove]); }
 
 // Square of the lowest set bit (the highest square number in the set).
 inline int LowSquare(Bitboard b) { return 63 - std::countr_zero(b); }
@@ -377,23 +367,23 @@ inline int PopSquare(Bitboard& b) {
 // Puts a king that castled on the last move on its real square and clears its side's rights and
 // transit flag. Every complete generation does it for the enemy king; the game does it at once.
 inline void ResolveBlackTransit() {
-  if (Castling & BlackInTransit) {
-    BlackKingSq = (Castling & BlackShort.castled) ? BlackShort.kingTo : BlackLong.kingTo;
-    Castling &= uint16_t(~(BlackShort.right | BlackLong.right | BlackInTransit));
+  if (T.Pos.Castling & BlackInTransit) {
+    BlackKingSq = (T.Pos.Castling & BlackShort.castled) ? BlackShort.kingTo : BlackLong.kingTo;
+    T.Pos.Castling &= uint16_t(~(BlackShort.right | BlackLong.right | BlackInTransit));
   }
 }
 inline void ResolveWhiteTransit() {
-  if (Castling & WhiteInTransit) {
-    WhiteKingSq = (Castling & WhiteShort.castled) ? WhiteShort.kingTo : WhiteLong.kingTo;
-    Castling &= uint16_t(~(WhiteShort.right | WhiteLong.right | WhiteInTransit));
+  if (T.Pos.Castling & WhiteInTransit) {
+    WhiteKingSq = (T.Pos.Castling & WhiteShort.castled) ? WhiteShort.kingTo : WhiteLong.kingTo;
+    T.Pos.Castling &= uint16_t(~(WhiteShort.right | WhiteLong.right | WhiteInTransit));
   }
 }
 
 // Drops the en-passant square and its key.
 inline void ClearEpSquare() {
-  if (EpSquare) {
-    HashKey ^= ZobristKeys[0][EpSquare];
-    EpSquare = 0;
+  if (T.Pos.EpSquare) {
+    T.Pos.HashKey ^= ZobristKeys[0][T.Pos.EpSquare];
+    T.Pos.EpSquare = 0;
   }
 }
 
@@ -438,7 +428,7 @@ void SwitchSideToMove(uint32_t side);
 // at reversibleMoves), game snapshot, and the start that takebacks play the game again from.
 void StartGame(uint16_t reversibleMoves);
 // Game moves since the last set-up.
-inline int GamePly() { return int(HistoryPtr - GameHistory); }
+inline int GamePly() { return int(T.HistoryPtr - T.GameHistory); }
 // The game handed from the main thread to the search threads: ShareGame copies the calling
 // thread's position, sides and history into one shared copy, which TakeSharedGame makes the
 // calling thread's own (its ply stack at the first record, its killers kept). The copy is written

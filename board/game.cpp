@@ -27,30 +27,30 @@ SharedGameCopy SharedGame;
 
 // The game snapshot: the position as the interface knows it.
 void TakeSnapshot() {
-  GameEpSquare = EpSquare;
-  GameCastling = Castling;
-  GameWhiteKingSq = WhiteKingSq;
-  GameBlackKingSq = BlackKingSq;
-  std::memcpy(GameBoard, Board, sizeof GameBoard);
+  T.Pos.GameEpSquare = T.Pos.EpSquare;
+  T.Pos.GameCastling = T.Pos.Castling;
+  T.Pos.GameWhiteKingSq = WhiteKingSq;
+  T.Pos.GameBlackKingSq = BlackKingSq;
+  std::memcpy(T.Pos.GameBoard, T.Pos.Board, sizeof T.Pos.GameBoard);
 }
 
 void PlayOnBoard(Move move) {
   MakeMove(move);
   ResolveWhiteTransit();
   ResolveBlackTransit();
-  GameSide ^= 1;
+  T.GameSide ^= 1;
   TakeSnapshot();
 }
 
 // The game's en-passant square belongs to the side that may capture on it: it counts only while
 // that side is to move. White captures onto the sixth rank (squares 16..23).
 void PutSideToMove(uint32_t side) {
-  SideToMove = side;
+  T.SideToMove = side;
   ClearEpSquare();
-  uint32_t owner = GameEpSquare < 32 ? White : Black;
-  if (GameEpSquare && owner == side) {
-    EpSquare = GameEpSquare;
-    HashKey ^= ZobristKeys[0][EpSquare];
+  uint32_t owner = T.Pos.GameEpSquare < 32 ? White : Black;
+  if (T.Pos.GameEpSquare && owner == side) {
+    T.Pos.EpSquare = T.Pos.GameEpSquare;
+    T.Pos.HashKey ^= ZobristKeys[0][T.Pos.EpSquare];
   }
 }
 
@@ -67,45 +67,45 @@ void SwitchSideToMove(uint32_t side) {
 }
 
 void StartGame(uint16_t reversibleMoves) {
-  if (HistoryPtr != nullptr) std::fill(GameHistory, HistoryPtr + 1, HistoryRecord{});
-  HistoryPtr = GameHistory;
-  CurPly = PlyStack;
-  *HistoryPtr = HistoryRecord{HashKey, 0, reversibleMoves};
-  GameSide = SideToMove;
+  if (T.HistoryPtr != nullptr) std::fill(T.GameHistory, T.HistoryPtr + 1, HistoryRecord{});
+  T.HistoryPtr = T.GameHistory;
+  T.CurPly = T.PlyStack;
+  *T.HistoryPtr = HistoryRecord{T.Pos.HashKey, 0, reversibleMoves};
+  T.GameSide = T.SideToMove;
   TakeSnapshot();
-  StartPos = Pos;
-  StartSide = SideToMove;
+  StartPos = T.Pos;
+  StartSide = T.SideToMove;
   SideSetAt[0] = NoSwitch;
 }
 
 bool TakeBackGameMoves(int plies) {
   if (plies < 0 || plies > GamePly()) return false;
   int keep = GamePly() - plies;
-  Pos = StartPos;
-  SideToMove = StartSide;
-  GameSide = StartSide;
-  HistoryPtr = GameHistory;
+  T.Pos = StartPos;
+  T.SideToMove = StartSide;
+  T.GameSide = StartSide;
+  T.HistoryPtr = T.GameHistory;
   // Each record still holds the move made from it, and playing it again writes the same records.
   for (int ply = 0; ply < keep; ply++) {
     if (SideSetAt[ply] != NoSwitch) PutSideToMove(SideSetAt[ply]);
-    PlayOnBoard(GameHistory[ply].move);
+    PlayOnBoard(T.GameHistory[ply].move);
   }
   if (SideSetAt[keep] != NoSwitch) PutSideToMove(SideSetAt[keep]);
   return true;
 }
 
 void ShareGame() {
-  SharedGame.pos = Pos;
-  SharedGame.side = SideToMove;
-  SharedGame.gameSide = GameSide;
+  SharedGame.pos = T.Pos;
+  SharedGame.side = T.SideToMove;
+  SharedGame.gameSide = T.GameSide;
   SharedGame.ply = GamePly();
-  std::copy(GameHistory, HistoryPtr + 1, SharedGame.history);
+  std::copy(T.GameHistory, T.HistoryPtr + 1, SharedGame.history);
 }
 
 void TakeSharedGame() {
-  Pos = SharedGame.pos;
-  SideToMove = SharedGame.side;
-  GameSide = SharedGame.gameSide;
-  HistoryPtr = std::copy(SharedGame.history, SharedGame.history + SharedGame.ply + 1, GameHistory) - 1;
-  CurPly = PlyStack;
+  T.Pos = SharedGame.pos;
+  T.SideToMove = SharedGame.side;
+  T.GameSide = SharedGame.gameSide;
+  T.HistoryPtr = std::copy(SharedGame.history, SharedGame.history + SharedGame.ply + 1, T.GameHistory) - 1;
+  T.CurPly = T.PlyStack;
 }

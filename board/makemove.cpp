@@ -6,16 +6,16 @@
 namespace {
 
 inline void ToggleRotations(int s) {
-  OccupiedR90 ^= MaskR90[s];
-  OccupiedA1H8 ^= MaskA1H8[s];
-  OccupiedA8H1 ^= MaskA8H1[s];
+  T.Pos.OccupiedR90 ^= MaskR90[s];
+  T.Pos.OccupiedA1H8 ^= MaskA1H8[s];
+  T.Pos.OccupiedA8H1 ^= MaskA8H1[s];
 }
 
 // Removes a castling right and its key; nothing happens while its owner is in transit.
 inline void LoseRight(uint16_t right, uint16_t transit, int keySquare) {
-  if ((Castling & right) && !(Castling & transit)) {
-    Castling &= uint16_t(~right);
-    HashKey ^= ZobristKeys[0][keySquare];
+  if ((T.Pos.Castling & right) && !(T.Pos.Castling & transit)) {
+    T.Pos.Castling &= uint16_t(~right);
+    T.Pos.HashKey ^= ZobristKeys[0][keySquare];
   }
 }
 
@@ -44,62 +44,62 @@ inline void LoseBothRights(int side) {
 
 // Takes the enemy piece off `to` for a capture or capture-promotion.
 inline void RemoveCaptured(PlyRecord* r, int to, int opponent) {
-  r->captured = Board[to];
+  r->captured = T.Pos.Board[to];
   LoseCornerRight(to, opponent);
-  PieceBB[r->captured] ^= SquareMask[to];
-  ColorBB[opponent] ^= SquareMask[to];
-  HashKey ^= ZobristKeys[r->captured][to];
-  PlacementSum -= PiecePlacement[r->captured][to];
+  T.Pos.PieceBB[r->captured] ^= SquareMask[to];
+  T.Pos.ColorBB[opponent] ^= SquareMask[to];
+  T.Pos.HashKey ^= ZobristKeys[r->captured][to];
+  T.Pos.PlacementSum -= PiecePlacement[r->captured][to];
 }
 
 // Moves the piece on `from` to the empty (or just emptied) square `to`: quiet moves and captures.
 // Returns true for a pawn move, which resets the fifty-move counter.
 [[gnu::always_inline]] inline bool MovePiece(PlyRecord* r, int from, int to, int mover) {
   ToggleRotations(from);
-  int code = Board[from];
+  int code = T.Pos.Board[from];
   Bitboard ft = SquareMask[from] | SquareMask[to];
   if (code == 0) {
     const int king = KingCode(mover);
-    KingSq[mover] = uint8_t(to);
-    Board[to] = 0;  // a captured piece's code leaves with it
-    HashKey ^= ZobristKeys[king][from] ^ ZobristKeys[king][to];
+    T.Pos.KingSq[mover] = uint8_t(to);
+    T.Pos.Board[to] = 0;  // a captured piece's code leaves with it
+    T.Pos.HashKey ^= ZobristKeys[king][from] ^ ZobristKeys[king][to];
     LoseBothRights(mover);
   } else {
-    r->savedPieceBB = PieceBB[code];
-    PieceBB[code] ^= ft;
-    Board[to] = PieceCode(code);
-    HashKey ^= ZobristKeys[code][from] ^ ZobristKeys[code][to];
-    PlacementSum += PiecePlacement[code][to] - PiecePlacement[code][from];
+    r->savedPieceBB = T.Pos.PieceBB[code];
+    T.Pos.PieceBB[code] ^= ft;
+    T.Pos.Board[to] = PieceCode(code);
+    T.Pos.HashKey ^= ZobristKeys[code][from] ^ ZobristKeys[code][to];
+    T.Pos.PlacementSum += PiecePlacement[code][to] - PiecePlacement[code][from];
     if (IsPawn(code) && (from - to == 16 || to - from == 16)) {
-      EpSquare = uint8_t((from + to) / 2);
-      HashKey ^= ZobristKeys[0][EpSquare];
+      T.Pos.EpSquare = uint8_t((from + to) / 2);
+      T.Pos.HashKey ^= ZobristKeys[0][T.Pos.EpSquare];
     }
     if (IsRook(code)) LoseCornerRight(from, mover);
   }
-  Board[from] = 0;
-  ColorBB[mover] ^= ft;
-  Occupied = WhitePieces | BlackPieces;
+  T.Pos.Board[from] = 0;
+  T.Pos.ColorBB[mover] ^= ft;
+  T.Pos.Occupied = WhitePieces | BlackPieces;
   return IsPawn(code);
 }
 
 inline void MakeEnPassant(PlyRecord* r, int from, int to, int mover) {
-  int pawn = Board[from];
+  int pawn = T.Pos.Board[from];
   int cap = to + EpCaptureOffset[mover];
-  r->savedPieceBB = PieceBB[pawn];
-  r->captured = Board[cap];
-  Board[to] = PieceCode(pawn);
-  Board[from] = 0;
-  Board[cap] = 0;
-  Material -= 1;
-  HashKey ^= ZobristKeys[r->captured][cap] ^ ZobristKeys[pawn][from] ^ ZobristKeys[pawn][to];
-  PieceBB[r->captured] ^= SquareMask[cap];
-  ColorBB[mover ^ 1] ^= SquareMask[cap];
-  PieceBB[pawn] ^= SquareMask[from] | SquareMask[to];
-  ColorBB[mover] ^= SquareMask[from] | SquareMask[to];
-  Occupied = WhitePieces | BlackPieces;
-  OccupiedR90 ^= MaskR90[from] ^ EpR90[to];
-  OccupiedA1H8 ^= MaskA1H8[from] ^ EpA1H8[to];
-  OccupiedA8H1 ^= MaskA8H1[from] ^ EpA8H1[to];
+  r->savedPieceBB = T.Pos.PieceBB[pawn];
+  r->captured = T.Pos.Board[cap];
+  T.Pos.Board[to] = PieceCode(pawn);
+  T.Pos.Board[from] = 0;
+  T.Pos.Board[cap] = 0;
+  T.Pos.Material -= 1;
+  T.Pos.HashKey ^= ZobristKeys[r->captured][cap] ^ ZobristKeys[pawn][from] ^ ZobristKeys[pawn][to];
+  T.Pos.PieceBB[r->captured] ^= SquareMask[cap];
+  T.Pos.ColorBB[mover ^ 1] ^= SquareMask[cap];
+  T.Pos.PieceBB[pawn] ^= SquareMask[from] | SquareMask[to];
+  T.Pos.ColorBB[mover] ^= SquareMask[from] | SquareMask[to];
+  T.Pos.Occupied = WhitePieces | BlackPieces;
+  T.Pos.OccupiedR90 ^= MaskR90[from] ^ EpR90[to];
+  T.Pos.OccupiedA1H8 ^= MaskA1H8[from] ^ EpA1H8[to];
+  T.Pos.OccupiedA8H1 ^= MaskA8H1[from] ^ EpA8H1[to];
 }
 
 // Promotion pieces in type order (queen, knight, rook, bishop): White's codes and the material
@@ -117,17 +117,17 @@ inline void MakePromotion(PlyRecord* r, int from, int to, int type, int mover) {
   } else {
     ToggleRotations(to);
   }
-  Material = uint8_t(Material + r->materialDelta);
+  T.Pos.Material = uint8_t(T.Pos.Material + r->materialDelta);
   ToggleRotations(from);
-  r->savedPieceBB = PieceBB[pawn];
-  Board[from] = 0;
-  Board[to] = PieceCode(promoted);
-  HashKey ^= ZobristKeys[pawn][from] ^ ZobristKeys[promoted][to];
-  PlacementSum += PiecePlacement[promoted][to];
-  PieceBB[promoted] |= SquareMask[to];
-  PieceBB[pawn] ^= SquareMask[from];
-  ColorBB[mover] ^= SquareMask[from] | SquareMask[to];
-  Occupied = WhitePieces | BlackPieces;
+  r->savedPieceBB = T.Pos.PieceBB[pawn];
+  T.Pos.Board[from] = 0;
+  T.Pos.Board[to] = PieceCode(promoted);
+  T.Pos.HashKey ^= ZobristKeys[pawn][from] ^ ZobristKeys[promoted][to];
+  T.Pos.PlacementSum += PiecePlacement[promoted][to];
+  T.Pos.PieceBB[promoted] |= SquareMask[to];
+  T.Pos.PieceBB[pawn] ^= SquareMask[from];
+  T.Pos.ColorBB[mover] ^= SquareMask[from] | SquareMask[to];
+  T.Pos.Occupied = WhitePieces | BlackPieces;
 }
 
 // The other wing's right is lost at once; this castling's right stays with the transit and
@@ -137,32 +137,32 @@ inline void MakeCastling(int type, int mover) {
   const CastlingRule& other = CastlingRules[c.otherWing];
   const int king = KingCode(mover);
   LoseRight(other.right, c.transit, other.kingTo);
-  Castling |= c.right | c.transit | c.castled;
-  HashKey ^= ZobristKeys[king][c.kingFrom] ^ ZobristKeys[king][c.kingTo] ^ ZobristKeys[c.rook][c.rookFrom] ^
+  T.Pos.Castling |= c.right | c.transit | c.castled;
+  T.Pos.HashKey ^= ZobristKeys[king][c.kingFrom] ^ ZobristKeys[king][c.kingTo] ^ ZobristKeys[c.rook][c.rookFrom] ^
              ZobristKeys[c.rook][c.rookTo];
-  PlacementSum += PiecePlacement[c.rook][c.rookTo] - PiecePlacement[c.rook][c.rookFrom];
-  Board[c.rookTo] = c.rook;
-  Board[c.rookFrom] = 0;
-  PieceBB[c.rook] ^= SquareMask[c.rookFrom] | SquareMask[c.rookTo];
+  T.Pos.PlacementSum += PiecePlacement[c.rook][c.rookTo] - PiecePlacement[c.rook][c.rookFrom];
+  T.Pos.Board[c.rookTo] = c.rook;
+  T.Pos.Board[c.rookFrom] = 0;
+  T.Pos.PieceBB[c.rook] ^= SquareMask[c.rookFrom] | SquareMask[c.rookTo];
   Bitboard four = SquareMask[c.kingFrom] | SquareMask[c.kingTo] | SquareMask[c.rookFrom] | SquareMask[c.rookTo];
-  ColorBB[mover] ^= four;
-  Occupied ^= four;
+  T.Pos.ColorBB[mover] ^= four;
+  T.Pos.Occupied ^= four;
   ToggleRotations(c.kingFrom);
   ToggleRotations(c.kingTo);
   ToggleRotations(c.rookFrom);
   ToggleRotations(c.rookTo);
-  KingSq[mover] = c.pseudoSquare;
+  T.Pos.KingSq[mover] = c.pseudoSquare;
 }
 
 }  // namespace
 
 void MakeMove(Move move) {
-  PlyRecord* r = CurPly;
+  PlyRecord* r = T.CurPly;
   int to = MoveTo(move), from = MoveFrom(move), type = TypeOf(move);
-  int mover = int(SideToMove);
-  HistoryPtr->move = move;
-  uint16_t reversible = uint16_t(HistoryPtr->IrreversibleCount + 1);
-  HistoryRecord* next = ++HistoryPtr;
+  int mover = int(T.SideToMove);
+  T.HistoryPtr->move = move;
+  uint16_t reversible = uint16_t(T.HistoryPtr->IrreversibleCount + 1);
+  HistoryRecord* next = ++T.HistoryPtr;
   next->IrreversibleCount = 0;
   ClearEpSquare();
   if (type == Quiet) {
@@ -171,7 +171,7 @@ void MakeMove(Move move) {
   } else if (type == Capture) {
     RemoveCaptured(r, to, mover ^ 1);
     r->materialDelta = int8_t(-PieceValue[r->captured]);
-    Material = uint8_t(Material + r->materialDelta);
+    T.Pos.Material = uint8_t(T.Pos.Material + r->materialDelta);
     MovePiece(r, from, to, mover);
   } else if (type == EnPassant) {
     MakeEnPassant(r, from, to, mover);
@@ -180,66 +180,66 @@ void MakeMove(Move move) {
   } else {
     MakeCastling(type, mover);
   }
-  SideToMove ^= 1;
-  next->key = HashKey;
+  T.SideToMove ^= 1;
+  next->key = T.Pos.HashKey;
 }
 
 void UnmakeMove(Move move) {
-  const PlyRecord* r = CurPly;
+  const PlyRecord* r = T.CurPly;
   int to = MoveTo(move), from = MoveFrom(move), type = TypeOf(move);
-  int mover = int(SideToMove ^ 1), opponent = mover ^ 1;
-  SideToMove = uint32_t(mover);
-  OccupiedR90 = r->savedRotated[0];
-  OccupiedA1H8 = r->savedRotated[1];
-  OccupiedA8H1 = r->savedRotated[2];
-  Occupied = r->savedOccupied;
-  ColorBB[mover] = r->savedOwnPieces;
-  EpSquare = r->savedEp;
-  HashKey = r->savedKey;
-  PlacementSum = r->savedPlacement;
-  Castling = r->savedCastling;  // unchanged by en passant and plain promotions, so always right
+  int mover = int(T.SideToMove ^ 1), opponent = mover ^ 1;
+  T.SideToMove = uint32_t(mover);
+  T.Pos.OccupiedR90 = r->savedRotated[0];
+  T.Pos.OccupiedA1H8 = r->savedRotated[1];
+  T.Pos.OccupiedA8H1 = r->savedRotated[2];
+  T.Pos.Occupied = r->savedOccupied;
+  T.Pos.ColorBB[mover] = r->savedOwnPieces;
+  T.Pos.EpSquare = r->savedEp;
+  T.Pos.HashKey = r->savedKey;
+  T.Pos.PlacementSum = r->savedPlacement;
+  T.Pos.Castling = r->savedCastling;  // unchanged by en passant and plain promotions, so always right
   if (type == Quiet || type == Capture) {
-    int code = Board[to];
-    Board[from] = PieceCode(code);
+    int code = T.Pos.Board[to];
+    T.Pos.Board[from] = PieceCode(code);
     if (code == 0)
-      KingSq[mover] = uint8_t(from);
+      T.Pos.KingSq[mover] = uint8_t(from);
     else
-      PieceBB[code] = r->savedPieceBB;
-    Board[to] = 0;
+      T.Pos.PieceBB[code] = r->savedPieceBB;
+    T.Pos.Board[to] = 0;
     if (type == Capture) {
-      Material = uint8_t(Material - r->materialDelta);
-      PieceBB[r->captured] |= SquareMask[to];
-      ColorBB[opponent] |= SquareMask[to];
-      Board[to] = r->captured;
+      T.Pos.Material = uint8_t(T.Pos.Material - r->materialDelta);
+      T.Pos.PieceBB[r->captured] |= SquareMask[to];
+      T.Pos.ColorBB[opponent] |= SquareMask[to];
+      T.Pos.Board[to] = r->captured;
     }
   } else if (type == EnPassant) {
-    int pawn = Board[to];
+    int pawn = T.Pos.Board[to];
     int cap = to + EpCaptureOffset[mover];
-    Board[from] = PieceCode(pawn);
-    Board[to] = 0;
-    Material += 1;
-    Board[cap] = r->captured;
-    ColorBB[opponent] |= SquareMask[cap];
-    PieceBB[r->captured] |= SquareMask[cap];
-    PieceBB[pawn] = r->savedPieceBB;
+    T.Pos.Board[from] = PieceCode(pawn);
+    T.Pos.Board[to] = 0;
+    T.Pos.Material += 1;
+    T.Pos.Board[cap] = r->captured;
+    T.Pos.ColorBB[opponent] |= SquareMask[cap];
+    T.Pos.PieceBB[r->captured] |= SquareMask[cap];
+    T.Pos.PieceBB[pawn] = r->savedPieceBB;
   } else if (type < BlackCastleShort) {
     int pawn = PawnCode(mover);
-    Material = uint8_t(Material - r->materialDelta);
-    Board[from] = PieceCode(pawn);
-    PieceBB[pawn] = r->savedPieceBB;
-    PieceBB[Board[to]] ^= SquareMask[to];
-    Board[to] = 0;
+    T.Pos.Material = uint8_t(T.Pos.Material - r->materialDelta);
+    T.Pos.Board[from] = PieceCode(pawn);
+    T.Pos.PieceBB[pawn] = r->savedPieceBB;
+    T.Pos.PieceBB[T.Pos.Board[to]] ^= SquareMask[to];
+    T.Pos.Board[to] = 0;
     if (type >= CapturePromoQueen) {
-      PieceBB[r->captured] |= SquareMask[to];
-      ColorBB[opponent] |= SquareMask[to];
-      Board[to] = r->captured;
+      T.Pos.PieceBB[r->captured] |= SquareMask[to];
+      T.Pos.ColorBB[opponent] |= SquareMask[to];
+      T.Pos.Board[to] = r->captured;
     }
   } else {
     const CastlingRule& c = CastlingRules[type - BlackCastleShort];
-    KingSq[mover] = c.kingFrom;
-    Board[c.rookTo] = 0;
-    Board[c.rookFrom] = c.rook;
-    PieceBB[c.rook] ^= SquareMask[c.rookFrom] | SquareMask[c.rookTo];
+    T.Pos.KingSq[mover] = c.kingFrom;
+    T.Pos.Board[c.rookTo] = 0;
+    T.Pos.Board[c.rookFrom] = c.rook;
+    T.Pos.PieceBB[c.rook] ^= SquareMask[c.rookFrom] | SquareMask[c.rookTo];
   }
-  HistoryPtr--;
+  T.HistoryPtr--;
 }

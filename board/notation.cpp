@@ -34,7 +34,7 @@ void PositionText(char* buffer) {
   char* p = buffer;
   int empty = 0;
   for (int s = 0; s < 64; s++) {
-    char letter = Board[s] ? PieceChars[Board[s]] : s == GameWhiteKingSq ? 'K' : s == GameBlackKingSq ? 'k' : 0;
+    char letter = T.Pos.Board[s] ? PieceChars[T.Pos.Board[s]] : s == T.Pos.GameWhiteKingSq ? 'K' : s == T.Pos.GameBlackKingSq ? 'k' : 0;
     if (s > 0 && s % 8 == 0) {
       if (empty) p += std::sprintf(p, "%d", empty);
       empty = 0;
@@ -50,15 +50,15 @@ void PositionText(char* buffer) {
   }
   if (empty) p += std::sprintf(p, "%d", empty);
   *p++ = ' ';
-  *p++ = GameSide ? 'w' : 'b';
+  *p++ = T.GameSide ? 'w' : 'b';
   *p++ = ' ';
   char* castling = p;
   for (const CastlingRule* c : {&WhiteShort, &WhiteLong, &BlackShort, &BlackLong})
-    if ((GameCastling & c->right) && !(GameCastling & c->transit)) *p++ = c->letter;
+    if ((T.Pos.GameCastling & c->right) && !(T.Pos.GameCastling & c->transit)) *p++ = c->letter;
   if (p == castling) *p++ = '-';
   *p++ = ' ';
-  if (GameEpSquare)
-    p = SquareText(p, GameEpSquare);
+  if (T.Pos.GameEpSquare)
+    p = SquareText(p, T.Pos.GameEpSquare);
   else
     *p++ = '-';
   *p = 0;

@@ -1,13 +1,7 @@
-// The global position, game history and ply stack, and the consistency check of the position.
+// Each thread's position, game history and ply stack, and the consistency check of the position.
 #include "board/board.h"
 
-thread_local constinit Position Pos;
-thread_local constinit uint32_t SideToMove = 1;
-thread_local constinit uint32_t GameSide = 1;
-thread_local constinit HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies];
-thread_local constinit HistoryRecord* HistoryPtr = nullptr;
-thread_local constinit PlyRecord PlyStack[PlyStackSize];
-thread_local constinit PlyRecord* CurPly = nullptr;
+thread_local constinit ThreadState T;
 
 namespace {
 
@@ -23,10 +17,10 @@ int RealKingSquare(int k) {
 uint64_t ComposeHashKey(uint16_t lostRights) {
   uint64_t key = 0;
   for (int s = 0; s < 64; s++)
-    if (Board[s]) key ^= ZobristKeys[Board[s]][s];
+    if (T.Pos.Board[s]) key ^= ZobristKeys[T.Pos.Board[s]][s];
   key ^= ZobristKeys[KingCode(White)][RealKingSquare(WhiteKingSq)] ^
          ZobristKeys[KingCode(Black)][RealKingSquare(BlackKingSq)];
-  if (EpSquare) key ^= ZobristKeys[0][EpSquare];
+  if (T.Pos.EpSquare) key ^= ZobristKeys[0][T.Pos.EpSquare];
   for (const CastlingRule& c : CastlingRules)
     if (lostRights & c.right) key ^= ZobristKeys[0][c.kingTo];
   return key;
@@ -37,9 +31,9 @@ bool PositionIsConsistent() {
   int material = 0;
   PlacementSums placement{};
   for (int s = 0; s < 64; s++) {
-    int code = Board[s];
+    int code = T.Pos.Board[s];
     for (int c = 1; c <= 10; c++)
-      if (bool(PieceBB[c] & SquareMask[s]) != (code == c)) return false;
+      if (bool(T.Pos.PieceBB[c] & SquareMask[s]) != (code == c)) return false;
     if (code) {
       colour[code & 1] |= SquareMask[s];
       material += PieceValue[code];
@@ -47,7 +41,7 @@ bool PositionIsConsistent() {
     }
   }
   if (colour[0] & colour[1]) return false;
-  return colour[0] == ColorBB[0] && colour[1] == ColorBB[1] && Occupied == (colour[0] | colour[1]) &&
-         OccupiedR90 == RotateR90(Occupied) && OccupiedA1H8 == RotateA1H8(Occupied) &&
-         OccupiedA8H1 == RotateA8H1(Occupied) && material == Material && placement == PlacementSum;
+  return colour[0] == T.Pos.ColorBB[0] && colour[1] == T.Pos.ColorBB[1] && T.Pos.Occupied == (colour[0] | colour[1]) &&
+         T.Pos.OccupiedR90 == RotateR90(T.Pos.Occupied) && T.Pos.OccupiedA1H8 == RotateA1H8(T.Pos.Occupied) &&
+         T.Pos.OccupiedA8H1 == RotateA8H1(T.Pos.Occupied) && material == T.Pos.Material && placement == T.Pos.PlacementSum;
 }

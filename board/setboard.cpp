@@ -133,33 +133,33 @@ bool Parse(const char* text, Setup& s) {
 
 // Writes the parsed position into the global position, with its key, material and derived boards.
 void Place(const Setup& s) {
-  Occupied = OccupiedR90 = OccupiedA1H8 = OccupiedA8H1 = 0;
-  for (Bitboard& b : PieceBB) b = 0;
-  for (Bitboard& b : ColorBB) b = 0;
-  HashKey = 0;
-  PlacementSum = {};
-  Material = 0;
-  std::memcpy(Board, s.board, 64);
+  T.Pos.Occupied = T.Pos.OccupiedR90 = T.Pos.OccupiedA1H8 = T.Pos.OccupiedA8H1 = 0;
+  for (Bitboard& b : T.Pos.PieceBB) b = 0;
+  for (Bitboard& b : T.Pos.ColorBB) b = 0;
+  T.Pos.HashKey = 0;
+  T.Pos.PlacementSum = {};
+  T.Pos.Material = 0;
+  std::memcpy(T.Pos.Board, s.board, 64);
   for (int sq = 0; sq < 64; sq++)
-    if (int code = Board[sq]) {
-      PieceBB[code] |= SquareMask[sq];
-      HashKey ^= ZobristKeys[code][sq];
-      PlacementSum += PiecePlacement[code][sq];
-      Material += PieceValue[code];
+    if (int code = T.Pos.Board[sq]) {
+      T.Pos.PieceBB[code] |= SquareMask[sq];
+      T.Pos.HashKey ^= ZobristKeys[code][sq];
+      T.Pos.PlacementSum += PiecePlacement[code][sq];
+      T.Pos.Material += PieceValue[code];
     }
   WhiteKingSq = uint8_t(s.kingSq[1]);
   BlackKingSq = uint8_t(s.kingSq[0]);
-  HashKey ^= ZobristKeys[KingCode(White)][WhiteKingSq] ^ ZobristKeys[KingCode(Black)][BlackKingSq];
-  SideToMove = s.side;
-  Castling = s.castling;
-  EpSquare = s.ep;
-  if (EpSquare) HashKey ^= ZobristKeys[0][EpSquare];
+  T.Pos.HashKey ^= ZobristKeys[KingCode(White)][WhiteKingSq] ^ ZobristKeys[KingCode(Black)][BlackKingSq];
+  T.SideToMove = s.side;
+  T.Pos.Castling = s.castling;
+  T.Pos.EpSquare = s.ep;
+  if (T.Pos.EpSquare) T.Pos.HashKey ^= ZobristKeys[0][T.Pos.EpSquare];
   BlackPieces = SquareMask[BlackKingSq] | BlackQueens | BlackPawns | BlackRooks | BlackBishops | BlackKnights;
   WhitePieces = SquareMask[WhiteKingSq] | WhitePawns | WhiteQueens | WhiteRooks | WhiteBishops | WhiteKnights;
-  Occupied = WhitePieces | BlackPieces;
-  OccupiedR90 = RotateR90(Occupied);
-  OccupiedA1H8 = RotateA1H8(Occupied);
-  OccupiedA8H1 = RotateA8H1(Occupied);
+  T.Pos.Occupied = WhitePieces | BlackPieces;
+  T.Pos.OccupiedR90 = RotateR90(T.Pos.Occupied);
+  T.Pos.OccupiedA1H8 = RotateA1H8(T.Pos.Occupied);
+  T.Pos.OccupiedA8H1 = RotateA8H1(T.Pos.Occupied);
 }
 
 }  // namespace
@@ -167,13 +167,13 @@ void Place(const Setup& s) {
 bool SetUpPosition(const char* text) {
   Setup s;
   if (!Parse(text, s)) return false;
-  Position saved = Pos;
-  uint32_t savedSide = SideToMove;
+  Position saved = T.Pos;
+  uint32_t savedSide = T.SideToMove;
   Place(s);
   // The side to move must not be able to capture the enemy king.
-  if (SideAttacks[SideToMove](KingSq[SideToMove ^ 1])) {
-    Pos = saved;
-    SideToMove = savedSide;
+  if (SideAttacks[T.SideToMove](T.Pos.KingSq[T.SideToMove ^ 1])) {
+    T.Pos = saved;
+    T.SideToMove = savedSide;
     return false;
   }
   StartGame(s.clock);

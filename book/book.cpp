@@ -61,7 +61,7 @@ RecordRead ReadRecord(std::ifstream& file, BookLine& line) {
 }  // namespace
 
 bool LoadBook(const char* fileName) {
-  if (HashKey != StartingKey()) return false;
+  if (T.Pos.HashKey != StartingKey()) return false;
   std::ifstream file(fileName, std::ios::binary);
   int count;
   if (!file || !(file >> count)) return false;
@@ -90,15 +90,15 @@ bool ReplayBookLine(const Move* moves, int length) {
   if (length > MaxBookLine) return false;
   int made = 0;
   while (made < length && FindLegalMove(moves[made]) == moves[made]) {
-    SaveSnapshot(CurPly);
+    SaveSnapshot(T.CurPly);
     MakeMove(moves[made++]);
-    ++CurPly;
+    ++T.CurPly;
   }
   bool complete = made == length;
   // Entries are written on the way back, when HashKey is again that of the position before
   // each move; a line that fails is only taken back.
   while (made > 0) {
-    --CurPly;
+    --T.CurPly;
     UnmakeMove(moves[--made]);
     if (complete) StoreBookEntry(moves[made]);
   }

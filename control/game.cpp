@@ -26,10 +26,10 @@ SetUpResult SetBoard(const char* text, bool loadBook) {
 }
 
 bool PlayGameMove(Move move) {
-  if (move == 0 || HistoryPtr >= GameHistory + MaxGamePositions - 1) return false;
+  if (move == 0 || T.HistoryPtr >= T.GameHistory + MaxGamePositions - 1) return false;
   MakeGameMove(move);
   InBookAfter[GamePly()] = InBookFlag;
-  LogLine(Hex{uint32_t(HashKey >> 32)}, " ", Hex{uint32_t(HashKey)});
+  LogLine(Hex{uint32_t(T.Pos.HashKey >> 32)}, " ", Hex{uint32_t(T.Pos.HashKey)});
   return true;
 }
 

@@ -54,8 +54,8 @@ void StartProcess() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::fflush(nullptr);
-  CurPly = &PlyStack[0];
-  CurPly->cur = CurPly->moves;
+  T.CurPly = &T.PlyStack[0];
+  T.CurPly->cur = T.CurPly->moves;
 }
 
 int RunProtocol() {

@@ -263,8 +263,8 @@ GoCommand ReadGo(const std::vector<std::string>& words) {
     }
   }
   bool anyClock = clock[White] != NotSent || clock[Black] != NotSent;
-  if (anyClock) limits.clockMs = clock[SideToMove] != NotSent ? std::max<int64_t>(clock[SideToMove] - MoveOverheadMs, 0) : 0;
-  limits.incrementMs = uint32_t(std::clamp<int64_t>(increment[SideToMove], 0, MaxIncrementMs));
+  if (anyClock) limits.clockMs = clock[T.SideToMove] != NotSent ? std::max<int64_t>(clock[T.SideToMove] - MoveOverheadMs, 0) : 0;
+  limits.incrementMs = uint32_t(std::clamp<int64_t>(increment[T.SideToMove], 0, MaxIncrementMs));
   limits.movesPerControl = MovesPerControlOf(movesToGo);
   if (moveTime != NotSent) limits.moveTimeMs = std::clamp<int64_t>(moveTime - MoveOverheadMs, 0, MaxMoveMs);
   limits.untimed = !anyClock && moveTime == NotSent;

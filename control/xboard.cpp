@@ -431,7 +431,7 @@ bool Ponder() {
   MoveToText(ExpectedText, reply);
   if (!PlayGameMove(reply)) return false;
   ReplyCame = false;
-  uint32_t engineSide = SideToMove;
+  uint32_t engineSide = T.SideToMove;
   GameLimits.ponder = true;
   SearchResult result = SearchMove(GameLimits, ReadPonderLine);
   GameLimits.ponder = false;
@@ -455,7 +455,7 @@ void ReportMissingBook() {
 void EngineMove() {
   bool goesOn = PlayBookMove();
   if (!goesOn) {
-    uint32_t engineSide = SideToMove;
+    uint32_t engineSide = T.SideToMove;
     goesOn = PlayResult(engineSide, SearchMove(GameLimits, ReadXboardLine));
   }
   while (goesOn && PonderFlag) goesOn = Ponder();

@@ -34,13 +34,13 @@ static int Found(CheckInfo* info, Bitboard x, int kind) {
 // The mover's sliders, other than a direct checker, that reach the king on k along the given
 // lines; straight lines first. Mover's codes: pawn 2 - mover, knight 4 - mover, and so on.
 static int Discovered(CheckInfo* info, int k, int mover, int lines) {
-  const Bitboard queens = PieceBB[10 - mover] & ~info->checkers;
+  const Bitboard queens = T.Pos.PieceBB[10 - mover] & ~info->checkers;
   if (lines & StraightLines) {
-    Bitboard s = (PieceBB[8 - mover] | queens) & ~info->checkers & RookReach[k];
+    Bitboard s = (T.Pos.PieceBB[8 - mover] | queens) & ~info->checkers & RookReach[k];
     if (s && (s &= RookAttacksOf(k))) return Found(info, s, StraightCheck);
   }
   if (lines & DiagonalLines) {
-    Bitboard d = (PieceBB[6 - mover] | queens) & ~info->checkers & BishopReach[k];
+    Bitboard d = (T.Pos.PieceBB[6 - mover] | queens) & ~info->checkers & BishopReach[k];
     if (d && (d &= BishopAttacksOf(k))) return Found(info, d, DiagonalCheck);
   }
   return info->kind;
@@ -71,9 +71,9 @@ static int CastlingCheck(CheckInfo* info, int type, int k) {
 
 // Without a last move (the word 0 right after a set-up) every pawn, knight and line is examined.
 static int SetUpCheck(CheckInfo* info, int k, int mover) {
-  for (Bitboard p = PieceBB[2 - mover] | PieceBB[4 - mover]; p;) {
+  for (Bitboard p = T.Pos.PieceBB[2 - mover] | T.Pos.PieceBB[4 - mover]; p;) {
     const int s = PopSquare(p);
-    const bool pawn = IsPawn(Board[s]);
+    const bool pawn = IsPawn(T.Pos.Board[s]);
     if (pawn ? PawnChecks(s, k, mover) : (KnightAttacks[s] & SquareMask[k]) != 0) {
       SetSingleCheck(info, s, 0, pawn ? PawnCheck : KnightCheck);
       break;
@@ -84,13 +84,13 @@ static int SetUpCheck(CheckInfo* info, int k, int mover) {
 
 int DetectCheck(CheckInfo* info, Move move) {
   *info = CheckInfo{0, 0, -1, NoCheck};
-  const int k = KingSq[SideToMove], mover = SideToMove ^ 1, type = TypeOf(move), to = MoveTo(move);
+  const int k = T.Pos.KingSq[T.SideToMove], mover = T.SideToMove ^ 1, type = TypeOf(move), to = MoveTo(move);
   if (move == 0) return SetUpCheck(info, k, mover);
   if (type >= BlackCastleShort) return CastlingCheck(info, type, k);
   const Bitboard king = SquareMask[k];
   const bool promoted = type >= PromoQueen;
   int lines = BothLines;
-  switch (Board[to]) {
+  switch (T.Pos.Board[to]) {
     case 1: case 2:
       if (PawnChecks(to, k, mover)) SetSingleCheck(info, to, 0, PawnCheck);
       break;

@@ -15,7 +15,7 @@
 #include "board/board.h"
 
 // No pawn and at most one minor piece beside the kings: neither side can mate.
-inline bool TooLittleMaterial() { return Material < 4 && !(WhitePawns | BlackPawns); }
+inline bool TooLittleMaterial() { return T.Pos.Material < 4 && !(WhitePawns | BlackPawns); }
 
 // Evaluate's bound: well inside the mate scores (8100 less at most the deepest ply), so a static
 // score is never taken for a mate or for the illegal-position marker.

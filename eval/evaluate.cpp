@@ -186,14 +186,14 @@ void ClearPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), Pa
 // computed on every call.
 int Evaluate() {
   if (TooLittleMaterial()) return 0;
-  int m = Material;
+  int m = T.Pos.Material;
   const int16_t* kingTable = PstByMaterial[PstKing][m];
   int sum = kingTable[WhiteKingSq] - kingTable[BlackKingSq];
   if (m > ShieldMaterial) sum += WhiteShield() - BlackShield();
   const PawnEntry& pawns = PawnStructure(PstByMaterial[PstPawn][m]);
   sum += pawns.score + WhiteRooksBehind(pawns.passers[White]) - BlackRooksBehind(pawns.passers[Black]);
-  sum += PlacementAt(PlacementSum, m) + WhitePieceTerms(pawns) - BlackPieceTerms(pawns);
+  sum += PlacementAt(T.Pos.PlacementSum, m) + WhitePieceTerms(pawns) - BlackPieceTerms(pawns);
   // Promoted material can push the sum past the illegal-position marker and the mate scores.
   int score = std::clamp(sum, -EvalLimit, EvalLimit);
-  return SideToMove == White ? score : -score;
+  return T.SideToMove == White ? score : -score;
 }

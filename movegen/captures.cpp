@@ -10,7 +10,7 @@ MoveEntry* GenerateWhiteCaptures(MoveEntry* e) {
   const Bitboard enemyKing = SquareMask[BlackKingSq], enemy = BlackPieces;
   if (!(e = PawnCaptures(e, WhitePawnAttacksTowardA(), enemyKing, enemy, 9, Rank8))) return nullptr;
   if (!(e = PawnCaptures(e, WhitePawnAttacksTowardH(), enemyKing, enemy, 7, Rank8))) return nullptr;
-  e = PromotionSteps(e, ((WhitePawns & Rank7) << 8) & ~Occupied, 8, StepPromoKeys);
+  e = PromotionSteps(e, ((WhitePawns & Rank7) << 8) & ~T.Pos.Occupied, 8, StepPromoKeys);
   if (!(e = PieceCaptures<KnightTargets>(e, WhiteKnights, enemyKing, enemy, KnightTakes))) return nullptr;
   if (!(e = PieceCaptures<BishopTargets>(e, WhiteBishops, enemyKing, enemy, BishopTakes))) return nullptr;
   if (!(e = PieceCaptures<RookTargets>(e, WhiteRooks, enemyKing, enemy, RookTakes))) return nullptr;
@@ -27,7 +27,7 @@ MoveEntry* GenerateBlackCaptures(MoveEntry* e) {
   const Bitboard enemyKing = SquareMask[WhiteKingSq], enemy = WhitePieces;
   if (!(e = PawnCaptures(e, BlackPawnAttacksTowardA(), enemyKing, enemy, -7, Rank1))) return nullptr;
   if (!(e = PawnCaptures(e, BlackPawnAttacksTowardH(), enemyKing, enemy, -9, Rank1))) return nullptr;
-  e = PromotionSteps(e, ((BlackPawns & Rank2) >> 8) & ~Occupied, -8, StepPromoKeys);
+  e = PromotionSteps(e, ((BlackPawns & Rank2) >> 8) & ~T.Pos.Occupied, -8, StepPromoKeys);
   if (!(e = PieceCaptures<KnightTargets>(e, BlackKnights, enemyKing, enemy, KnightTakes))) return nullptr;
   if (!(e = PieceCaptures<BishopTargets>(e, BlackBishops, enemyKing, enemy, BishopTakes))) return nullptr;
   if (!(e = PieceCaptures<RookTargets>(e, BlackRooks, enemyKing, enemy, RookTakes))) return nullptr;

@@ -24,12 +24,12 @@ static MoveEntry* PawnEvasions(MoveEntry* e, Bitboard a, Bitboard enemyKing, con
   if (!a) return e;
   if (a & enemyKing) return nullptr;
   if (info->checkerSq >= DoubleCheckSq) return e;
-  if (EpSquare && info->checkerSq == epChecker && (a & SquareMask[EpSquare]))
-    e = Put(e, EnPassantKey, EpSquare + off, EpSquare, EnPassant);
+  if (T.Pos.EpSquare && info->checkerSq == epChecker && (a & SquareMask[T.Pos.EpSquare]))
+    e = Put(e, EnPassantKey, T.Pos.EpSquare + off, T.Pos.EpSquare, EnPassant);
   if (a & info->checkers) {
     const int t = info->checkerSq;
     if (info->checkers & lastRank) return CapturePromotions(e, t, off);
-    e = Put(e, OrderValue[Board[t]] - PawnTakesChecker, t + off, t, Capture);
+    e = Put(e, OrderValue[T.Pos.Board[t]] - PawnTakesChecker, t + off, t, Capture);
   }
   return e;
 }
@@ -43,7 +43,7 @@ static MoveEntry* PieceEvasions(MoveEntry* e, Bitboard pieces, Bitboard enemyKin
     const Bitboard t = Targets(s);
     if (t & enemyKing) return nullptr;
     if (info->checkerSq >= DoubleCheckSq) continue;
-    if (t & info->checkers) e = Put(e, OrderValue[Board[info->checkerSq]] - takes, s, info->checkerSq, Capture);
+    if (t & info->checkers) e = Put(e, OrderValue[T.Pos.Board[info->checkerSq]] - takes, s, info->checkerSq, Capture);
     for (Bitboard b = t & info->ray; b;) e = Put(e, block, s, PopSquare(b), Quiet);
   }
   return e;
@@ -53,13 +53,13 @@ static MoveEntry* PieceEvasions(MoveEntry* e, Bitboard pieces, Bitboard enemyKin
 MoveEntry* GenerateWhiteEvasions(MoveEntry* e, CheckInfo* info) {
   const Bitboard enemyKing = SquareMask[BlackKingSq];
   NarrowRay(info, WhiteKingSq);
-  if (!(e = PawnEvasions(e, WhitePawnAttacksTowardA(), enemyKing, info, EpSquare + 8, 9, Rank8))) return nullptr;
-  if (!(e = PawnEvasions(e, WhitePawnAttacksTowardH(), enemyKing, info, EpSquare + 8, 7, Rank8))) return nullptr;
+  if (!(e = PawnEvasions(e, WhitePawnAttacksTowardA(), enemyKing, info, T.Pos.EpSquare + 8, 9, Rank8))) return nullptr;
+  if (!(e = PawnEvasions(e, WhitePawnAttacksTowardH(), enemyKing, info, T.Pos.EpSquare + 8, 7, Rank8))) return nullptr;
   if (!(e = PieceEvasions<KnightTargets>(e, WhiteKnights, enemyKing, info, KnightTakes, KnightBlock))) return nullptr;
   if (!(e = PieceEvasions<BishopTargets>(e, WhiteBishops, enemyKing, info, BishopTakes, BishopBlock))) return nullptr;
   if (!(e = PieceEvasions<RookTargets>(e, WhiteRooks, enemyKing, info, RookTakes, RookBlock))) return nullptr;
   if (!(e = PieceEvasions<QueenTargets>(e, WhiteQueens, enemyKing, info, QueenTakes, QueenBlock))) return nullptr;
-  const Bitboard steps = (WhitePawns << 8) & ~Occupied, blocks = steps & info->ray;
+  const Bitboard steps = (WhitePawns << 8) & ~T.Pos.Occupied, blocks = steps & info->ray;
   e = PromotionSteps(e, blocks & Rank8, 8, EvasionPromoKeys);
   e = PawnPushes(e, ((steps & Rank3) << 8) & info->ray, 16, PawnEvasionBase, 0);
   e = PawnPushes(e, blocks & ~Rank8, 8, PawnEvasionBase, 0);
@@ -73,13 +73,13 @@ MoveEntry* GenerateWhiteEvasions(MoveEntry* e, CheckInfo* info) {
 MoveEntry* GenerateBlackEvasions(MoveEntry* e, CheckInfo* info) {
   const Bitboard enemyKing = SquareMask[WhiteKingSq];
   NarrowRay(info, BlackKingSq);
-  if (!(e = PawnEvasions(e, BlackPawnAttacksTowardA(), enemyKing, info, EpSquare - 8, -7, Rank1))) return nullptr;
-  if (!(e = PawnEvasions(e, BlackPawnAttacksTowardH(), enemyKing, info, EpSquare - 8, -9, Rank1))) return nullptr;
+  if (!(e = PawnEvasions(e, BlackPawnAttacksTowardA(), enemyKing, info, T.Pos.EpSquare - 8, -7, Rank1))) return nullptr;
+  if (!(e = PawnEvasions(e, BlackPawnAttacksTowardH(), enemyKing, info, T.Pos.EpSquare - 8, -9, Rank1))) return nullptr;
   if (!(e = PieceEvasions<KnightTargets>(e, BlackKnights, enemyKing, info, KnightTakes, KnightBlock))) return nullptr;
   if (!(e = PieceEvasions<BishopTargets>(e, BlackBishops, enemyKing, info, BishopTakes, BishopBlock))) return nullptr;
   if (!(e = PieceEvasions<RookTargets>(e, BlackRooks, enemyKing, info, RookTakes, RookBlock))) return nullptr;
   if (!(e = PieceEvasions<QueenTargets>(e, BlackQueens, enemyKing, info, QueenTakes, QueenBlock))) return nullptr;
-  const Bitboard steps = (BlackPawns >> 8) & ~Occupied, blocks = steps & info->ray;
+  const Bitboard steps = (BlackPawns >> 8) & ~T.Pos.Occupied, blocks = steps & info->ray;
   e = PromotionSteps(e, blocks & Rank1, -8, EvasionPromoKeys);
   e = PawnPushes(e, ((steps & Rank6) >> 8) & info->ray, -16, PawnEvasionBase, 63);
   e = PawnPushes(e, blocks & ~Rank1, -8, PawnEvasionBase, 63);

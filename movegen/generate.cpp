@@ -7,7 +7,7 @@
 // rook; passing through or out of check is refuted by the opponent's next generation through the
 // pseudo-square.
 static MoveEntry* PutCastling(MoveEntry* e, const CastlingRule& c, int key) {
-  if ((Castling & (c.right | c.transit)) == c.right && !(Occupied & c.between)) *e++ = {int16_t(key), c.word};
+  if ((T.Pos.Castling & (c.right | c.transit)) == c.right && !(T.Pos.Occupied & c.between)) *e++ = {int16_t(key), c.word};
   return e;
 }
 static MoveEntry* WhiteCastlings(MoveEntry* e) {
@@ -26,9 +26,9 @@ MoveEntry* GenerateWhiteMoves(MoveEntry* e) {
   if (!(e = PieceMoves<QueenTargets>(e, WhiteQueens, enemyKing, enemy, QueenTakes, PstQueen, 0))) return nullptr;
   if (!(e = PieceMoves<RookTargets>(e, WhiteRooks, enemyKing, enemy, RookTakes, PstRook, 0))) return nullptr;
   if (!(e = PieceMoves<BishopTargets>(e, WhiteBishops, enemyKing, enemy, BishopTakes, PstBishop, 0))) return nullptr;
-  const Bitboard steps = (WhitePawns << 8) & ~Occupied;
+  const Bitboard steps = (WhitePawns << 8) & ~T.Pos.Occupied;
   e = PromotionSteps(e, steps & Rank8, 8, StepPromoKeys);
-  e = PawnPushes(e, ((steps & Rank3) << 8) & ~Occupied, 16, QuietBase, 0);
+  e = PawnPushes(e, ((steps & Rank3) << 8) & ~T.Pos.Occupied, 16, QuietBase, 0);
   e = PawnPushes(e, steps & ~Rank8, 8, QuietBase, 0);
   const Bitboard king = WhiteKingSteps() & ~WhitePieces;
   if (!(e = KingMoves(e, WhiteKingSq, king, enemyKing, enemy, QuietBase, 0))) return nullptr;
@@ -45,9 +45,9 @@ MoveEntry* GenerateBlackMoves(MoveEntry* e) {
   if (!(e = PieceMoves<QueenTargets>(e, BlackQueens, enemyKing, enemy, QueenTakes, PstQueen, 63))) return nullptr;
   if (!(e = PieceMoves<RookTargets>(e, BlackRooks, enemyKing, enemy, RookTakes, PstRook, 63))) return nullptr;
   if (!(e = PieceMoves<BishopTargets>(e, BlackBishops, enemyKing, enemy, BishopTakes, PstBishop, 63))) return nullptr;
-  const Bitboard steps = (BlackPawns >> 8) & ~Occupied;
+  const Bitboard steps = (BlackPawns >> 8) & ~T.Pos.Occupied;
   e = PromotionSteps(e, steps & Rank1, -8, StepPromoKeys);
-  e = PawnPushes(e, ((steps & Rank6) >> 8) & ~Occupied, -16, QuietBase, 63);
+  e = PawnPushes(e, ((steps & Rank6) >> 8) & ~T.Pos.Occupied, -16, QuietBase, 63);
   e = PawnPushes(e, steps & ~Rank1, -8, QuietBase, 63);
   const Bitboard king = BlackKingSteps() & ~BlackPieces;
   if (!(e = KingMoves(e, BlackKingSq, king, enemyKing, enemy, QuietBase, 63))) return nullptr;

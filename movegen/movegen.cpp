@@ -13,29 +13,29 @@ const TurnTest TurnLegal[2] = {BlackTurnLegal, WhiteTurnLegal};
 
 bool IsLegalMove(Move move) {
   MakeMove(move);
-  bool legal = MoveGenerators[SideToMove](CurPly[1].moves) != nullptr;
+  bool legal = MoveGenerators[T.SideToMove](T.CurPly[1].moves) != nullptr;
   UnmakeMove(move);
   return legal;
 }
 
 Move FindLegalMove(Move wanted) {
   MoveEntry list[MoveListSize];
-  MoveEntry* end = MoveGenerators[SideToMove](list);
+  MoveEntry* end = MoveGenerators[T.SideToMove](list);
   if (end == nullptr) return 0;
   MoveEntry* found = std::find_if(list, end, [wanted](const MoveEntry& e) {
     return MoveFrom(e.move) == MoveFrom(wanted) && MoveTo(e.move) == MoveTo(wanted) &&
            PromotionOf(e.move) == PromotionOf(wanted);
   });
   if (found == end) return 0;
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   return IsLegalMove(found->move) ? found->move : 0;
 }
 
 bool HasLegalMove() {
   MoveEntry list[MoveListSize];
-  MoveEntry* end = MoveGenerators[SideToMove](list);
+  MoveEntry* end = MoveGenerators[T.SideToMove](list);
   if (end == nullptr) return false;
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   return std::any_of(list, end, [](const MoveEntry& e) { return IsLegalMove(e.move); });
 }
 

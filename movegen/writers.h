@@ -44,11 +44,11 @@ inline Bitboard WhiteKingSteps() { return KingAttacks[WhiteKingSq] & ~KingAttack
 inline Bitboard BlackKingSteps() { return KingAttacks[BlackKingSq] & ~KingAttacks[WhiteKingSq]; }
 
 // The piece-square table of a kind at the current material.
-inline const int16_t* Pst(PstKind kind) { return PstByMaterial[kind][Material]; }
+inline const int16_t* Pst(PstKind kind) { return PstByMaterial[kind][T.Pos.Material]; }
 
 // The four capture-promotions onto t, from t + off.
 inline MoveEntry* CapturePromotions(MoveEntry* e, int t, int off) {
-  const int v = OrderValue[Board[t]];
+  const int v = OrderValue[T.Pos.Board[t]];
   for (int i = 0; i < 4; ++i) e = Put(e, v + CapturePromoKeys[i], t + off, t, CapturePromoQueen + i);
   return e;
 }
@@ -59,12 +59,12 @@ inline MoveEntry* PawnCaptures(MoveEntry* e, Bitboard a, Bitboard enemyKing, Bit
                                Bitboard lastRank) {
   if (!a) return e;
   if (a & enemyKing) return nullptr;
-  if (EpSquare && (a & SquareMask[EpSquare])) e = Put(e, EnPassantKey, EpSquare + off, EpSquare, EnPassant);
+  if (T.Pos.EpSquare && (a & SquareMask[T.Pos.EpSquare])) e = Put(e, EnPassantKey, T.Pos.EpSquare + off, T.Pos.EpSquare, EnPassant);
   const Bitboard z = a & enemy;
   for (Bitboard p = z & lastRank; p;) e = CapturePromotions(e, PopSquare(p), off);
   for (Bitboard c = z & ~lastRank; c;) {
     const int t = PopSquare(c);
-    e = Put(e, OrderValue[Board[t]] - PawnTakes, t + off, t, Capture);
+    e = Put(e, OrderValue[T.Pos.Board[t]] - PawnTakes, t + off, t, Capture);
   }
   return e;
 }
@@ -92,7 +92,7 @@ inline MoveEntry* PawnPushes(MoveEntry* e, Bitboard targets, int off, int base, 
 inline MoveEntry* Captures(MoveEntry* e, int s, Bitboard caps, int takes) {
   while (caps) {
     const int t = PopSquare(caps);
-    e = Put(e, OrderValue[Board[t]] - takes, s, t, Capture);
+    e = Put(e, OrderValue[T.Pos.Board[t]] - takes, s, t, Capture);
   }
   return e;
 }
@@ -118,7 +118,7 @@ inline MoveEntry* PieceMoves(MoveEntry* e, Bitboard pieces, Bitboard enemyKing, 
     const int s = PopSquare(pieces);
     const Bitboard t = Targets(s);
     if (t & enemyKing) return nullptr;
-    e = TargetMoves(e, s, t & enemy, t & ~Occupied, takes, QuietBase, pst, flip);
+    e = TargetMoves(e, s, t & enemy, t & ~T.Pos.Occupied, takes, QuietBase, pst, flip);
   }
   return e;
 }

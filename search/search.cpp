@@ -7,8 +7,6 @@
 #include "search/order.h"
 #include "search/search.h"
 
-thread_local constinit std::atomic<uint32_t> NodeCount{0};
-thread_local constinit std::atomic<uint32_t> QuiesceNodeCount{0};
 uint64_t NodeLimit = NoNodeLimit;
 
 namespace {
@@ -25,7 +23,7 @@ struct Window {
 };
 
 // Score of the side to move when it is mated at this node.
-inline int MatedScore(int depth) { return -(MateScore - (int(IterationDepth) - depth)); }
+inline int MatedScore(int depth) { return -(MateScore - (int(T.IterationDepth) - depth)); }
 
 // The previous move left a king capturable: the parent sees -8190 and never picks it.
 inline int Illegal(PlyRecord* ply) {
@@ -80,12 +78,12 @@ inline int EndWithoutMove(PlyRecord* ply, int storeDepth, int score) {
 // what the children it will search next read. A child's key is predicted from `key` (the current
 // one without its en-passant key) for plain moves and captures; lost castling rights, a new
 // en-passant square and promotions are left out: a wrong guess only loads a line for nothing.
-inline uint64_t KeyWithoutEp() { return EpSquare ? HashKey ^ ZobristKeys[0][EpSquare] : HashKey; }
+inline uint64_t KeyWithoutEp() { return T.Pos.EpSquare ? T.Pos.HashKey ^ ZobristKeys[0][T.Pos.EpSquare] : T.Pos.HashKey; }
 
 inline uint64_t ChildKey(uint64_t key, Move move) {
   const int from = MoveFrom(move), to = MoveTo(move);
   // A king's square holds 0 in Board (board.h): its code comes from the side.
-  const int mover = Board[from] ? Board[from] : KingCode(int(SideToMove)), victim = Board[to];
+  const int mover = T.Pos.Board[from] ? T.Pos.Board[from] : KingCode(int(T.SideToMove)), victim = T.Pos.Board[to];
   uint64_t child = key ^ ZobristKeys[mover][from] ^ ZobristKeys[mover][to];
   if (victim) child ^= ZobristKeys[victim][to];
   return child;
@@ -94,28 +92,28 @@ inline uint64_t ChildKey(uint64_t key, Move move) {
 // An alpha-beta child reads its tags, its bucket when a tag matches, and its bucket again to store.
 inline void PrefetchChild(uint64_t key, Move move) {
   const uint64_t child = ChildKey(key, move);
-  Prefetch(TagsOf(child, SideToMove ^ 1));
-  Prefetch(BucketOf(child, SideToMove ^ 1));
+  Prefetch(TagsOf(child, T.SideToMove ^ 1));
+  Prefetch(BucketOf(child, T.SideToMove ^ 1));
 }
 
 // A quiescence child nearly always learns from its tags alone that the table has nothing for it,
 // and loads its own bucket once it knows that it will store.
 inline void PrefetchChildTags(const PlyRecord* ply) {
   const uint64_t key = KeyWithoutEp();
-  for (const MoveEntry* e = ply->moves; e < ply->end; e++) Prefetch(TagsOf(ChildKey(key, e->move), SideToMove ^ 1));
+  for (const MoveEntry* e = ply->moves; e < ply->end; e++) Prefetch(TagsOf(ChildKey(key, e->move), T.SideToMove ^ 1));
 }
 
 // Whether the side to move is in check, from the move that led here; right after a set-up
 // there is none, and the move 0 makes check detection look at every line into the king.
 bool InCheckHere(PlyRecord* ply) {
-  Move last = HistoryPtr > GameHistory ? HistoryPtr[-1].move : 0;
+  Move last = T.HistoryPtr > T.GameHistory ? T.HistoryPtr[-1].move : 0;
   return DetectCheck(&ply->checkInfo, last) != 0;
 }
 
 }  // namespace
 
 int AlphaBeta(int depth, int alpha, int beta) {
-  PlyRecord* ply = CurPly;
+  PlyRecord* ply = T.CurPly;
   // 1. Until a move scores, the spare entry stands for the node's best.
   ply->best = &ply->spare;
 
@@ -128,7 +126,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
 
   // 3. Generate once: the root keeps its list, keyed by the last scores, across iterations.
   if (ply->needGen) {
-    ply->end = MoveGenerators[SideToMove](ply->moves);
+    ply->end = MoveGenerators[T.SideToMove](ply->moves);
     if (!ply->end) return Illegal(ply);
     ply->needGen = 0;
   }
@@ -136,7 +134,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
   // 4. Draw test, after the probe so that a table hit costs nothing more. Near the root one
   //    earlier occurrence counts as a draw, deeper down the game must really be drawn; the root
   //    itself follows the rule of this search.
-  int fromRoot = int(IterationDepth) - depth;
+  int fromRoot = int(T.IterationDepth) - depth;
   if (IsDraw(fromRoot > 1 ? 2 : fromRoot == 1 ? 1 : RootRepeatCount)) {
     ply->spare.key = 0;
     return 0;
@@ -156,9 +154,9 @@ int AlphaBeta(int depth, int alpha, int beta) {
       PrefetchChild(key, ply->cur[1].move);
     }
     Move move = PlayCurrent(ply);
-    if (CountNode(NodeCount) + uint64_t(QuiesceNodeCount.load(std::memory_order_relaxed)) >= NodeLimit)
+    if (CountNode(T.Nodes) + uint64_t(T.QuiesceNodes.load(std::memory_order_relaxed)) >= NodeLimit)
       NodeLimitReached();
-    CurPly->needGen = 1;
+    T.CurPly->needGen = 1;
     score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
     TakeBack(ply, move);
     // An interrupted subtree's score means nothing: leave without storing.
@@ -177,7 +175,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
 }
 
 int Quiesce(int depth, int alpha, int beta) {
-  PlyRecord* ply = CurPly;
+  PlyRecord* ply = T.CurPly;
   // 1. Until a move scores, the spare entry stands for the node's best.
   ply->best = &ply->spare;
 
@@ -194,19 +192,19 @@ int Quiesce(int depth, int alpha, int beta) {
   Window w{alpha, beta, NoScore, UpperBound};
   if (inCheck) {
     // 4. In check there is no standing pat: every evasion is tried, so mates are seen.
-    ply->end = EvasionGenerators[SideToMove](ply->moves, &ply->checkInfo);
+    ply->end = EvasionGenerators[T.SideToMove](ply->moves, &ply->checkInfo);
     if (!ply->end) return Illegal(ply);
   } else {
     // 5. Stand pat on the static value; only captures and promotions may do better, so they are
     //    generated only when standing pat does not already reach beta.
-    if (!TurnLegal[SideToMove]()) return Illegal(ply);
+    if (!TurnLegal[T.SideToMove]()) return Illegal(ply);
     w.best = Evaluate();
     ply->spare.key = int16_t(w.best);
     if (w.best > w.alpha) {
       if (w.best >= w.beta) return w.best;
       w.alpha = w.best;
     }
-    ply->end = CaptureGenerators[SideToMove](ply->moves);
+    ply->end = CaptureGenerators[T.SideToMove](ply->moves);
     if (ply->end == ply->moves) return w.best;
     PrefetchChildTags(ply);
   }
@@ -222,7 +220,7 @@ int Quiesce(int depth, int alpha, int beta) {
   // 7. Each move until one reaches beta; the deepest node only evaluates the results.
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
     Move move = PlayNext(ply);
-    CountNode(QuiesceNodeCount);
+    CountNode(T.QuiesceNodes);
     if (depth == QuiesceFloor)
       score = -Evaluate();
     else if (TooLittleMaterial())

@@ -99,22 +99,22 @@ inline uint32_t BucketIndex(uint64_t key) { return uint32_t(key) & TTBucketMask;
 inline HashSlot* BucketOf(uint64_t key, uint32_t side) { return TransTable[side][BucketIndex(key)]; }
 inline uint8_t* TagsOf(uint64_t key, uint32_t side) { return TransTags[side][BucketIndex(key)]; }
 inline uint8_t TagOf(uint64_t key) { return uint8_t(key >> 32); }
-inline HashSlot* CurrentBucket() { return BucketOf(HashKey, SideToMove); }
-inline uint8_t* CurrentTags() { return TagsOf(HashKey, SideToMove); }
+inline HashSlot* CurrentBucket() { return BucketOf(T.Pos.HashKey, T.SideToMove); }
+inline uint8_t* CurrentTags() { return TagsOf(T.Pos.HashKey, T.SideToMove); }
 inline bool HoldsKey(const HashEntry& e, uint64_t key) {
   return e.check == uint16_t(key >> 16) && e.keyHigh == uint32_t(key >> 32);
 }
-inline bool HoldsPosition(const HashEntry& e) { return HoldsKey(e, HashKey); }
+inline bool HoldsPosition(const HashEntry& e) { return HoldsKey(e, T.Pos.HashKey); }
 // Whether a tag of the key's bucket is the key's, so that the bucket may hold its position.
 inline bool TagMatches(uint64_t key) {
-  const uint8_t* tags = TagsOf(key, SideToMove);
+  const uint8_t* tags = TagsOf(key, T.SideToMove);
   return LoadTag(tags[0]) == TagOf(key) || LoadTag(tags[1]) == TagOf(key);
 }
 // The slot (0 or 1) of the key's bucket holding the key's position, slot 0 first, its entry read
 // into `found`; NoSlot when neither does.
 inline constexpr int NoSlot = -1;
 inline int SlotInBucket(uint64_t key, HashEntry& found) {
-  const HashSlot* bucket = BucketOf(key, SideToMove);
+  const HashSlot* bucket = BucketOf(key, T.SideToMove);
   for (int n = 0; n < 2; n++) {
     // The check half of the first word rules out nearly every other position at once.
     if (LoadWord(bucket[n].words[0]) >> 16 != uint16_t(key >> 16)) continue;
@@ -125,7 +125,7 @@ inline int SlotInBucket(uint64_t key, HashEntry& found) {
 }
 // The slot holding the current position, as SlotInBucket; the bucket is read only when a tag
 // matches.
-inline int FindSlot(HashEntry& found) { return TagMatches(HashKey) ? SlotInBucket(HashKey, found) : NoSlot; }
+inline int FindSlot(HashEntry& found) { return TagMatches(T.Pos.HashKey) ? SlotInBucket(T.Pos.HashKey, found) : NoSlot; }
 // The current position's entry as read, or none.
 inline std::optional<HashEntry> FindEntry() {
   HashEntry e;
@@ -157,7 +157,7 @@ int TableUsePermille();
 bool ProbeBucket(int depth, int& alpha, int& beta, int& score, Move& hashMove);
 inline bool ProbeTT(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
   hashMove = 0;
-  return TagMatches(HashKey) && ProbeBucket(depth, alpha, beta, score, hashMove);
+  return TagMatches(T.Pos.HashKey) && ProbeBucket(depth, alpha, beta, score, hashMove);
 }
 void StoreTT(int depth, Bound bound, int score, Move move);
 // Empties the slots holding the current position; a slot 1 that holds another position moves up
@@ -186,17 +186,17 @@ int Quiesce(int depth, int alpha, int beta);
 // Iterative deepening on the calling thread; leaves the result in RootResult.
 Move Think();
 // The root's record in the calling thread's ply stack; record 0 is below it.
-inline PlyRecord* RootPly() { return &PlyStack[1]; }
+inline PlyRecord* RootPly() { return &T.PlyStack[1]; }
 // Makes the move at cur and moves CurPly to the child's record.
 inline Move PlayCurrent(PlyRecord* ply) {
   Move move = ply->cur->move;
   MakeMove(move);
-  CurPly = ply + 1;
+  T.CurPly = ply + 1;
   return move;
 }
 // Takes back the move that PlayCurrent made at ply.
 inline void TakeBack(PlyRecord* ply, Move move) {
-  CurPly = ply;
+  T.CurPly = ply;
   UnmakeMove(move);
 }
 // Makes the root's list of legal moves (those of RootMoveSet, when it has any) at RootPly, marked
@@ -251,7 +251,6 @@ extern std::atomic<uint8_t> FailLowFlag;  // set by Think while a fail low is be
 // Iterations run from FirstDepth (or deeper, on an earlier result in the table) to
 // MaxIterationDepth; a limit below FirstDepth still runs the first iteration.
 inline constexpr uint32_t FirstDepth = 2;
-extern thread_local constinit uint32_t IterationDepth;  // the calling thread's
 extern uint32_t MaxIterationDepth;  // deepest iteration, FirstDepth..DepthLimit
 void SetMaxDepth(uint32_t depth);
 // A root that occurred before in the game scores as a draw without a search when its table slot
@@ -297,14 +296,10 @@ void NodeLimitReached();
 extern std::atomic<uint32_t> ProgressDepth;
 extern std::atomic<uint64_t> ProgressNodes;
 extern std::atomic<uint32_t> CompletedDepth;
-// The calling thread's nodes in the current search, alpha-beta and quiescence. Relaxed atomics,
-// so that the thread that reports can add up every search thread's (SearchNodes).
-extern thread_local constinit std::atomic<uint32_t> NodeCount;
-extern thread_local constinit std::atomic<uint32_t> QuiesceNodeCount;
 // Counts a node: one more on the counter, without the cost of an atomic increment, since only
 // its own thread writes it. Returns the new count.
-inline uint32_t CountNode(std::atomic<uint32_t>& counter) {
-  uint32_t n = counter.load(std::memory_order_relaxed) + 1;
+inline uint64_t CountNode(std::atomic<uint64_t>& counter) {
+  uint64_t n = counter.load(std::memory_order_relaxed) + 1;
   counter.store(n, std::memory_order_relaxed);
   return n;
 }

@@ -163,8 +163,8 @@ bool SearchSettled(int depth) {
 
 void LogIteration(int score) {
   char pv[PvTextSize];
-  PvText(pv, int(IterationDepth));
-  LogLine("-E:N= ", NodeCount, "\t", IterationDepth, ":\t", score, "\t", pv);
+  PvText(pv, int(T.IterationDepth));
+  LogLine("-E:N= ", uint32_t(T.Nodes), "\t", T.IterationDepth, ":\t", score, "\t", pv);
 }
 
 // End step 2: slot 0 of the root may hold the best move of an iteration that was stopped. A
@@ -172,7 +172,7 @@ void LogIteration(int score) {
 void TakeTableMove() {
   const HashEntry e = LoadSlot(CurrentBucket()[0]);
   if (MateFlag || !HoldsPosition(e)) return;
-  LogLine("-E:NF= ", NodeCount);
+  LogLine("-E:NF= ", uint32_t(T.Nodes));
   if (e.move != RootResult.move) {
     LogLine("-E: DIFFERENT MOVE");
     if (FailLowFlag) LogLine("FAIL LOW !!!!!!!!!!!!! not enough time");
@@ -183,9 +183,9 @@ void TakeTableMove() {
 
 // The first legal root move in key order, the table's move and the killers lifted first.
 Move BestLegalRootMove() {
-  CurPly = RootPly();
+  T.CurPly = RootPly();
   if (RootPly()->needGen) {
-    RootPly()->end = MoveGenerators[SideToMove](RootPly()->moves);
+    RootPly()->end = MoveGenerators[T.SideToMove](RootPly()->moves);
     RootPly()->needGen = 0;
   }
   Move found = 0;
@@ -198,7 +198,7 @@ Move BestLegalRootMove() {
       if (IsLegalMove(cur->move)) found = cur->move;
     }
   }
-  CurPly = PlyStack;
+  T.CurPly = T.PlyStack;
   return found;
 }
 
@@ -220,7 +220,6 @@ void SettleMissingMove() {
 std::atomic<uint8_t> StopFlag{0};
 std::atomic<uint8_t> TimeUpFlag{0};
 std::atomic<uint8_t> FailLowFlag{0};
-thread_local constinit uint32_t IterationDepth;
 uint32_t MaxIterationDepth = DepthLimit;
 uint8_t MateFlag;
 MoveEntry RootResult;
@@ -254,7 +253,7 @@ void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, FirstDe
 // Every node points its record's best field at an entry first thing, so the deepest record
 // whose field is set after Think cleared them all is the deepest node's.
 uint32_t SelectiveDepth() {
-  PlyRecord* reached = PlyStack + PlyStackSize - 1;
+  PlyRecord* reached = T.PlyStack + PlyStackSize - 1;
   while (reached > RootPly() && reached->best == nullptr) reached--;
   return uint32_t(reached - RootPly());
 }
@@ -268,17 +267,17 @@ Move Think() {
   // Start 1. Fresh result and counters; the root list is generated on the first visit and kept
   //          with its scores as keys through every iteration.
   SearchStart = std::chrono::steady_clock::now();
-  PlyStack[0].best = &RootResult;
+  T.PlyStack[0].best = &RootResult;
   RootResult = MoveEntry{0, 0};
-  NodeCount = 0;
-  QuiesceNodeCount = 0;
+  T.Nodes = 0;
+  T.QuiesceNodes = 0;
   FailLowFlag = 0;
   CompletedDepth = 0;
   ShownMove = 0;
-  CurPly = RootPly();
+  T.CurPly = RootPly();
   RootPly()->checkInfo.kind = 0;
   RootPly()->needGen = 1;
-  for (PlyRecord* ply = RootPly() + 1; ply < PlyStack + PlyStackSize; ply++) ply->best = nullptr;
+  for (PlyRecord* ply = RootPly() + 1; ply < T.PlyStack + PlyStackSize; ply++) ply->best = nullptr;
   bool restricted = RootMoveSetSize > 0 || PvLines > 1;
   LineCount = restricted ? std::clamp(uint32_t(PrepareRestrictedRoot()), 1u, PvLines) : 1;
   ScoredLines = 0;
@@ -286,7 +285,7 @@ Move Think() {
   // Start 2-3. Depth 2 with the full window, unless the table knows better.
   int alpha = -MateScore;
   int beta = MateScore;
-  IterationDepth = SeedFromTable(alpha, beta);
+  T.IterationDepth = SeedFromTable(alpha, beta);
   const HashEntry slot0 = LoadSlot(CurrentBucket()[0]);
   RootRepeatCount = RootRepetitionDraws && HoldsPosition(slot0) && slot0.move != 0 ? 1 : 2;
 
@@ -296,12 +295,12 @@ Move Think() {
   PositionText(fen);
   LogLine("-FEN:\t", fen);
 
-  for (; IterationDepth <= MaxIterationDepth; IterationDepth++) {
+  for (; T.IterationDepth <= MaxIterationDepth; T.IterationDepth++) {
     // 0. A search whose time is up starts no iteration once it has a completed one: the first
     //    iteration's result may come from the table (the time may be up before it starts).
     if (TimeUpFlag && CompletedDepth != 0) break;
-    int depth = int(IterationDepth);
-    ProgressDepth = IterationDepth;
+    int depth = int(T.IterationDepth);
+    ProgressDepth = T.IterationDepth;
     // 1-2. The best line, inside the aspiration window.
     int s = SearchLine(depth, alpha, beta, true);
 
@@ -311,7 +310,7 @@ Move Think() {
     // 4. The completed iteration's best pair is the result so far.
     RootResult = *RootPly()->best;
     FailLowFlag = 0;
-    CompletedDepth = IterationDepth;
+    CompletedDepth = T.IterationDepth;
     Lines[0] = RootResult;
     FoundLines = 1;
 
@@ -323,8 +322,8 @@ Move Think() {
 
     // 5. The log from depth 5 on; the interface at every depth when it asked for thinking output.
     ProgressNodes = SearchNodes();
-    if (IterationDepth >= FirstLoggedDepth) LogIteration(s);
-    for (uint32_t k = 0; k < FoundLines; k++) Report(IterationDepth, Lines[k].key, Lines[k].move, k);
+    if (T.IterationDepth >= FirstLoggedDepth) LogIteration(s);
+    for (uint32_t k = 0; k < FoundLines; k++) Report(T.IterationDepth, Lines[k].key, Lines[k].move, k);
 
     // 6. Enough is found.
     if (SearchSettled(depth)) {
@@ -345,14 +344,14 @@ Move Think() {
   }
 
   // End 1-3.
-  CurPly = PlyStack;
+  T.CurPly = T.PlyStack;
   TakeTableMove();
   SettleMissingMove();
 
   // End 4. The interface sees the line of the move played, also when it comes from an unfinished
   //        iteration or the table.
   if (RootResult.move != 0 && RootResult.move != ShownMove)
-    Report(std::min(IterationDepth, MaxIterationDepth), RootResult.key, RootResult.move);
+    Report(std::min(T.IterationDepth, MaxIterationDepth), RootResult.key, RootResult.move);
   // End 5. A search of a move set leaves no root entry that a search of every move would take
   //        for its own.
   if (RootMoveSetSize > 0) DropEntry();

@@ -24,8 +24,8 @@ std::atomic<uint32_t> SearchThreads{1};
 namespace {
 
 struct NodeCounters {
-  std::atomic<uint32_t>* alphaBeta;
-  std::atomic<uint32_t>* quiescence;
+  std::atomic<uint64_t>* alphaBeta;
+  std::atomic<uint64_t>* quiescence;
 };
 
 // The helpers: their threads and, for the sums, the addresses of their node counters. Changed
@@ -53,9 +53,9 @@ bool HelpersEnd = false;
 // from the last one back, so that the two meet in the middle; several helpers start at evenly
 // spaced moves and wrap around. Ends early once the main search has gone past this iteration.
 void HelpLine(uint32_t helper, int depth, int expected) {
-  PlyRecord* ply = CurPly;
+  PlyRecord* ply = T.CurPly;
   if (ply->needGen) {
-    ply->end = MoveGenerators[SideToMove](ply->moves);
+    ply->end = MoveGenerators[T.SideToMove](ply->moves);
     if (!ply->end) return;
     ply->needGen = 0;
   }
@@ -65,12 +65,12 @@ void HelpLine(uint32_t helper, int depth, int expected) {
   const int others = int(ply->end - ply->moves) - 1;
   if (others < 0) return;
   const int start = int((helper - 1) * uint32_t(others) / HelperCount);
-  const int iteration = int(IterationDepth);
+  const int iteration = int(T.IterationDepth);
   SaveSnapshot(ply);
   // Plays the move at cur, runs `search` at the child and takes the move back.
   auto atChild = [ply](auto search) {
     Move move = PlayCurrent(ply);
-    CurPly->needGen = 1;
+    T.CurPly->needGen = 1;
     search();
     TakeBack(ply, move);
   };
@@ -88,25 +88,25 @@ void HelpLine(uint32_t helper, int depth, int expected) {
 // line as the table holds it, expecting its latest score at the root; beyond the depth limit
 // until stopped, as the main search may still be busy.
 void Help(uint32_t helper) {
-  IterationDepth = 0;
+  T.IterationDepth = 0;
   PlyRecord* root = RootPly();
-  CurPly = root;
+  T.CurPly = root;
   if (MakeRootList() > 1) {
     int score = 0;
     for (uint32_t depth = FirstDepth; depth <= DepthLimit && !StopFlag; depth++) {
       depth = std::max(depth, ProgressDepth.load());
       auto e = FindEntry();
       if (e && !IsBookEntry(*e)) score = EntryScore(*e);
-      IterationDepth = depth;
+      T.IterationDepth = depth;
       HelpLine(helper, int(depth), score);
     }
   }
-  CurPly = PlyStack;
+  T.CurPly = T.PlyStack;
 }
 
 void HelperThread(uint32_t helper) {
   std::unique_lock<std::mutex> hold(HelperLock);
-  HelperNodes[helper - 1] = {&NodeCount, &QuiesceNodeCount};
+  HelperNodes[helper - 1] = {&T.Nodes, &T.QuiesceNodes};
   ++Registered;
   HelpersIdle.notify_all();
   for (uint32_t searched = SearchNumber;;) {
@@ -139,7 +139,7 @@ void MatchHelpers() {
 
 int MakeRootList() {
   PlyRecord* root = RootPly();
-  MoveEntry* end = MoveGenerators[SideToMove](root->moves);
+  MoveEntry* end = MoveGenerators[T.SideToMove](root->moves);
   if (end == nullptr) return 0;
   SaveSnapshot(root);
   MoveEntry* kept = root->moves;
@@ -177,7 +177,7 @@ Move ThinkOnThreads() {
 }
 
 uint64_t SearchNodes() {
-  uint64_t nodes = uint64_t(NodeCount) + QuiesceNodeCount;
+  uint64_t nodes = uint64_t(T.Nodes) + T.QuiesceNodes;
   for (uint32_t k = 0; k < HelperCount; k++)
     nodes += uint64_t(HelperNodes[k].alphaBeta->load(std::memory_order_relaxed)) +
              HelperNodes[k].quiescence->load(std::memory_order_relaxed);

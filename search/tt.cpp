@@ -86,8 +86,8 @@ inline void PutSlot(HashSlot& slot, uint8_t& tag, const HashEntry& e) {
 
 // An entry with the current position's key.
 inline HashEntry KeyedEntry(HashEntry e) {
-  e.check = uint16_t(HashKey >> 16);
-  e.keyHigh = uint32_t(HashKey >> 32);
+  e.check = uint16_t(T.Pos.HashKey >> 16);
+  e.keyHigh = uint32_t(T.Pos.HashKey >> 32);
   return e;
 }
 
@@ -136,7 +136,7 @@ int TableUsePermille() {
 // A book entry lends only its move: its placeholder score would read as a lost position.
 bool ProbeBucket(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
   HashEntry e;
-  if (SlotInBucket(HashKey, e) == NoSlot) return false;
+  if (SlotInBucket(T.Pos.HashKey, e) == NoSlot) return false;
   hashMove = e.move;
   if (IsBookEntry(e) || int(e.depth) < depth) return false;
   int s = EntryScore(e);
@@ -152,7 +152,7 @@ bool ProbeBucket(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
   }
   if (settled) {
     score = s;
-    CurPly->spare.key = int16_t(s);
+    T.CurPly->spare.key = int16_t(s);
   }
   return settled;
 }
@@ -227,11 +227,11 @@ void PvText(char* buffer, int n) {
   char* p = MoveToText(buffer, move);
   *p++ = ' ';
   *p = 0;
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   MakeMove(move);
-  CurPly++;
+  T.CurPly++;
   PvText(p, n - 1);
-  CurPly--;
+  T.CurPly--;
   UnmakeMove(move);
 }
 
@@ -241,13 +241,13 @@ void PvText(char* buffer, int n) {
 // key, so only positions an even number of plies back can be the same.
 bool IsDraw(int count) {
   if (TooLittleMaterial()) return true;
-  int reversible = HistoryPtr->IrreversibleCount;
+  int reversible = T.HistoryPtr->IrreversibleCount;
   if (reversible < MinRepeatCount) return false;
   if (reversible > FiftyMoveLimit) return true;
-  int reach = std::min(reversible, int(HistoryPtr - GameHistory));
+  int reach = std::min(reversible, int(T.HistoryPtr - T.GameHistory));
   int found = 0;
   for (int k = NearestRepeat; k <= reach; k += 2)
-    if (HistoryPtr[-k].key == HistoryPtr->key && ++found == count) return true;
+    if (T.HistoryPtr[-k].key == T.HistoryPtr->key && ++found == count) return true;
   return false;
 }
 
@@ -255,7 +255,7 @@ bool IsDraw(int count) {
 // MakeMove would write; only quiet moves can lead back to an earlier position.
 bool RepeatsAfter(Move move, int count) {
   if (move == 0 || TypeOf(move) != Quiet) return false;
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   MakeMove(move);
   bool drawn = IsDraw(count);
   UnmakeMove(move);

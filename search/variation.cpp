@@ -22,7 +22,7 @@ void Follow(Move wanted, int maxLength, Variation& line) {
   }
   line.moves[line.length++] = move;  // FindLegalMove saved the snapshot at CurPly
   MakeMove(move);
-  CurPly++;
+  T.CurPly++;
   if (IsDraw(1)) {
     line.mates = false;
   } else if (line.length < maxLength) {
@@ -31,7 +31,7 @@ void Follow(Move wanted, int maxLength, Variation& line) {
   } else {
     line.mates = InCheck() && !HasLegalMove();
   }
-  CurPly--;
+  T.CurPly--;
   UnmakeMove(move);
 }
 

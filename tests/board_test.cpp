@@ -22,7 +22,7 @@ Bitboard Squares(std::initializer_list<const char*> names) {
 class BoardTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
-  void SetUp() override { CurPly = &PlyStack[1]; }
+  void SetUp() override { T.CurPly = &T.PlyStack[1]; }
 };
 
 // Attacks traced square by square, as the tables must give them.
@@ -110,10 +110,10 @@ TEST_F(BoardTest, SlideLookupsEqualTracedRays) {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     Bitboard occ = seed & (seed >> 7) & (seed << 3);  // sparse and dense mixes
     if (trial % 3 == 0) occ = seed;
-    Occupied = occ;
-    OccupiedR90 = RotateR90(occ);
-    OccupiedA1H8 = RotateA1H8(occ);
-    OccupiedA8H1 = RotateA8H1(occ);
+    T.Pos.Occupied = occ;
+    T.Pos.OccupiedR90 = RotateR90(occ);
+    T.Pos.OccupiedA1H8 = RotateA1H8(occ);
+    T.Pos.OccupiedA8H1 = RotateA8H1(occ);
     for (int s = 0; s < 64; s++) {
       ASSERT_EQ(RookAttacksOf(s), TraceRay(s, occ, RookDirs, 4)) << trial << " " << s;
       ASSERT_EQ(BishopAttacksOf(s), TraceRay(s, occ, BishopDirs, 4)) << trial << " " << s;
@@ -138,22 +138,22 @@ TEST_F(BoardTest, ZobristKeysAreDistinctAndNonZero) {
 
 TEST_F(BoardTest, SetUpOfTheStartingPosition) {
   ASSERT_TRUE(SetBoard(StartFen, false));
-  EXPECT_EQ(Material, 78);
-  EXPECT_EQ(Castling, 0x1B);
+  EXPECT_EQ(T.Pos.Material, 78);
+  EXPECT_EQ(T.Pos.Castling, 0x1B);
   EXPECT_EQ(WhiteKingSq, 60);
   EXPECT_EQ(BlackKingSq, 4);
-  EXPECT_EQ(SideToMove, 1u);
-  EXPECT_EQ(EpSquare, 0);
-  EXPECT_EQ(Occupied, 0xFFFF00000000FFFFull);
-  EXPECT_EQ(HashKey, ComposeHashKey(0));
-  EXPECT_EQ(HistoryPtr, GameHistory);
-  EXPECT_EQ(GameHistory[0].key, HashKey);
+  EXPECT_EQ(T.SideToMove, 1u);
+  EXPECT_EQ(T.Pos.EpSquare, 0);
+  EXPECT_EQ(T.Pos.Occupied, 0xFFFF00000000FFFFull);
+  EXPECT_EQ(T.Pos.HashKey, ComposeHashKey(0));
+  EXPECT_EQ(T.HistoryPtr, T.GameHistory);
+  EXPECT_EQ(T.GameHistory[0].key, T.Pos.HashKey);
   EXPECT_TRUE(PositionIsConsistent());
-  EXPECT_EQ(std::memcmp(GameBoard, Board, 64), 0);
+  EXPECT_EQ(std::memcmp(T.Pos.GameBoard, T.Pos.Board, 64), 0);
   // Spaces anywhere between the fields, castling letters beyond four ignored.
   ASSERT_TRUE(SetBoard("   rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR   b   KQkqKQ", false));
-  EXPECT_EQ(SideToMove, 0u);
-  EXPECT_EQ(Castling, 0x1B);
+  EXPECT_EQ(T.SideToMove, 0u);
+  EXPECT_EQ(T.Pos.Castling, 0x1B);
 }
 
 struct EpCase {
@@ -172,9 +172,9 @@ TEST_F(BoardTest, EnPassantFieldCountsOnlyAfterADoubleStep) {
   };
   for (const EpCase& c : cases) {
     ASSERT_TRUE(SetBoard(c.fen, false)) << c.fen;
-    EXPECT_EQ(EpSquare, c.ep) << c.fen;
-    EXPECT_EQ(GameEpSquare, c.ep) << c.fen;
-    EXPECT_EQ(HashKey, ComposeHashKey(0)) << c.fen;
+    EXPECT_EQ(T.Pos.EpSquare, c.ep) << c.fen;
+    EXPECT_EQ(T.Pos.GameEpSquare, c.ep) << c.fen;
+    EXPECT_EQ(T.Pos.HashKey, ComposeHashKey(0)) << c.fen;
   }
 }
 
@@ -190,7 +190,7 @@ TEST_F(BoardTest, CastlingLettersNeedKingAndRookAtHome) {
   };
   for (auto& c : cases) {
     ASSERT_TRUE(SetBoard(c.fen, false)) << c.fen;
-    EXPECT_EQ(Castling, c.castling) << c.fen;
+    EXPECT_EQ(T.Pos.Castling, c.castling) << c.fen;
   }
 }
 
@@ -212,40 +212,40 @@ TEST_F(BoardTest, HalfmoveClockStartsTheFiftyMoveCounter) {
   };
   for (auto& c : cases) {
     ASSERT_TRUE(SetBoard(c.fen, false)) << c.fen;
-    EXPECT_EQ(HistoryPtr, GameHistory) << c.fen;
-    EXPECT_EQ(HistoryPtr->IrreversibleCount, c.counter) << c.fen;
+    EXPECT_EQ(T.HistoryPtr, T.GameHistory) << c.fen;
+    EXPECT_EQ(T.HistoryPtr->IrreversibleCount, c.counter) << c.fen;
   }
   ASSERT_TRUE(SetBoard("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 37", false));
-  EXPECT_EQ(EpSquare, SquareOf("e3"));
-  EXPECT_EQ(HistoryPtr->IrreversibleCount, 0);
+  EXPECT_EQ(T.Pos.EpSquare, SquareOf("e3"));
+  EXPECT_EQ(T.HistoryPtr->IrreversibleCount, 0);
 
   // The counter aside, the four-field form sets up exactly what the six-field form does.
   ASSERT_TRUE(SetBoard("r3k2r/8/8/8/8/8/8/R3K2R w Kq - 12 40", false));
-  Position withClock = Pos;
+  Position withClock = T.Pos;
   ASSERT_TRUE(SetBoard("r3k2r/8/8/8/8/8/8/R3K2R w Kq -", false));
-  EXPECT_EQ(std::memcmp(&Pos, &withClock, sizeof Pos), 0);
+  EXPECT_EQ(std::memcmp(&T.Pos, &withClock, sizeof T.Pos), 0);
 
   // Moves count on from the clock, and a takeback goes back to it.
   ASSERT_TRUE(SetBoard("8/8/8/4k3/8/8/4K3/4R3 w - - 30 60", false));
-  CurPly = &PlyStack[0];
+  T.CurPly = &T.PlyStack[0];
   ASSERT_TRUE(PlayGameMove(TextToMove("e1a1")));
   ASSERT_TRUE(PlayGameMove(TextToMove("e5d5")));
-  EXPECT_EQ(HistoryPtr->IrreversibleCount, 32);
+  EXPECT_EQ(T.HistoryPtr->IrreversibleCount, 32);
   ASSERT_TRUE(TakeBackGameMoves(1));
-  EXPECT_EQ(HistoryPtr->IrreversibleCount, 31);
+  EXPECT_EQ(T.HistoryPtr->IrreversibleCount, 31);
   ASSERT_TRUE(TakeBackGameMoves(1));
-  EXPECT_EQ(HistoryPtr, GameHistory);
-  EXPECT_EQ(HistoryPtr->IrreversibleCount, 30);
-  CurPly = &PlyStack[1];
+  EXPECT_EQ(T.HistoryPtr, T.GameHistory);
+  EXPECT_EQ(T.HistoryPtr->IrreversibleCount, 30);
+  T.CurPly = &T.PlyStack[1];
 }
 
 TEST_F(BoardTest, RefusedSetUpKeepsThePreviousGame) {
   ASSERT_TRUE(SetBoard(StartFen, false));
-  CurPly = &PlyStack[0];
+  T.CurPly = &T.PlyStack[0];
   ASSERT_TRUE(PlayGameMove(TextToMove("e2e4")));
-  CurPly = &PlyStack[1];
-  Position before = Pos;
-  HistoryRecord* history = HistoryPtr;
+  T.CurPly = &T.PlyStack[1];
+  Position before = T.Pos;
+  HistoryRecord* history = T.HistoryPtr;
   const char* refused[] = {
       "",                                                         // empty
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -",     // bad side
@@ -262,103 +262,103 @@ TEST_F(BoardTest, RefusedSetUpKeepsThePreviousGame) {
   };
   for (const char* fen : refused) {
     EXPECT_FALSE(SetBoard(fen, false)) << fen;
-    EXPECT_EQ(std::memcmp(&Pos, &before, sizeof Pos), 0) << fen;
-    EXPECT_EQ(HistoryPtr, history) << fen;
-    EXPECT_EQ(SideToMove, 0u) << fen;
-    EXPECT_EQ(GameSide, 0u) << fen;
+    EXPECT_EQ(std::memcmp(&T.Pos, &before, sizeof T.Pos), 0) << fen;
+    EXPECT_EQ(T.HistoryPtr, history) << fen;
+    EXPECT_EQ(T.SideToMove, 0u) << fen;
+    EXPECT_EQ(T.GameSide, 0u) << fen;
   }
 }
 
 TEST_F(BoardTest, PlacementEdgeCases) {
   // Uneven ranks are accepted while the squares add up; a digit past h1 ends the placement.
   ASSERT_TRUE(SetBoard("4k3/8/8/8/8/8/8/4K3 w - -", false));
-  uint64_t key = HashKey;
+  uint64_t key = T.Pos.HashKey;
   std::string unevenRanks = "4k" + std::string(55, '1') + "K3 w - -";
   ASSERT_TRUE(SetBoard(unevenRanks.c_str(), false));
-  EXPECT_EQ(HashKey, key);
+  EXPECT_EQ(T.Pos.HashKey, key);
   EXPECT_FALSE(SetBoard("4k3/8/8/8/8/8/8/4K2 9w - -", false));
   ASSERT_TRUE(SetBoard("4k3/8/8/8/8/8/8/4K28 w - -", false));
-  EXPECT_EQ(Occupied, Squares({"e8", "e1"}));
+  EXPECT_EQ(T.Pos.Occupied, Squares({"e8", "e1"}));
 }
 
 // Plays moves (coordinate text) from a FEN with a saved snapshot per move, as the search does.
 void Play(std::initializer_list<const char*> moves) {
   for (const char* text : moves) {
     MoveEntry list[MoveListSize];
-    MoveGenerators[SideToMove](list);  // resolves a castling transit like a search node
-    SaveSnapshot(CurPly);
+    MoveGenerators[T.SideToMove](list);  // resolves a castling transit like a search node
+    SaveSnapshot(T.CurPly);
     MakeMove(TextToMove(text));
-    CurPly++;
+    T.CurPly++;
   }
 }
 
 TEST_F(BoardTest, MakeAndUnmakeEdgeCases) {
   ASSERT_TRUE(SetBoard(StartFen, false));
-  uint64_t start = HashKey;
+  uint64_t start = T.Pos.HashKey;
   Move e2e4 = TextToMove("e2e4");
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   MakeMove(e2e4);
-  EXPECT_EQ(EpSquare, SquareOf("e3"));
-  EXPECT_EQ(HashKey, ComposeHashKey(0));
-  EXPECT_EQ(HistoryPtr->IrreversibleCount, 0) << "a pawn move resets the fifty-move counter";
+  EXPECT_EQ(T.Pos.EpSquare, SquareOf("e3"));
+  EXPECT_EQ(T.Pos.HashKey, ComposeHashKey(0));
+  EXPECT_EQ(T.HistoryPtr->IrreversibleCount, 0) << "a pawn move resets the fifty-move counter";
   UnmakeMove(e2e4);
-  EXPECT_EQ(HashKey, start);
-  EXPECT_EQ(HistoryPtr, GameHistory);
+  EXPECT_EQ(T.Pos.HashKey, start);
+  EXPECT_EQ(T.HistoryPtr, T.GameHistory);
 
   // White castles short: pseudo-square, rook on f1, the other right lost with its key.
   ASSERT_TRUE(SetBoard("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", false));
-  Position before = Pos;
-  SaveSnapshot(CurPly);
+  Position before = T.Pos;
+  SaveSnapshot(T.CurPly);
   MakeMove(WhiteShortWord);
   EXPECT_EQ(WhiteKingSq, PseudoWhiteShort);
-  EXPECT_EQ(Board[SquareOf("f1")], 7);
-  EXPECT_EQ(Board[SquareOf("h1")], 0);
-  EXPECT_EQ(Castling, (0x1B & ~CastleWQ) | 0x045);
-  EXPECT_EQ(HashKey, ComposeHashKey(CastleWQ));
+  EXPECT_EQ(T.Pos.Board[SquareOf("f1")], 7);
+  EXPECT_EQ(T.Pos.Board[SquareOf("h1")], 0);
+  EXPECT_EQ(T.Pos.Castling, (0x1B & ~CastleWQ) | 0x045);
+  EXPECT_EQ(T.Pos.HashKey, ComposeHashKey(CastleWQ));
   EXPECT_TRUE(WhitePieces & SquareMask[SquareOf("g1")]);
   EXPECT_FALSE(WhitePieces & SquareMask[SquareOf("e1")]);
   EXPECT_TRUE(PositionIsConsistent());
   UnmakeMove(WhiteShortWord);
-  EXPECT_EQ(std::memcmp(&Pos, &before, sizeof Pos), 0);
+  EXPECT_EQ(std::memcmp(&T.Pos, &before, sizeof T.Pos), 0);
 
   // Rxa8 takes the rook and both a-file rights; a later king move changes only the king keys.
   ASSERT_TRUE(SetBoard("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", false));
   Play({"a1a8"});
-  EXPECT_EQ(Castling, CastleWK | CastleBK);
-  EXPECT_EQ(HashKey, ComposeHashKey(CastleWQ | CastleBQ));
-  EXPECT_EQ(Material, 15);
+  EXPECT_EQ(T.Pos.Castling, CastleWK | CastleBK);
+  EXPECT_EQ(T.Pos.HashKey, ComposeHashKey(CastleWQ | CastleBQ));
+  EXPECT_EQ(T.Pos.Material, 15);
   Play({"e8e7", "e1e2"});
-  EXPECT_EQ(Castling, 0);
-  EXPECT_EQ(HashKey, ComposeHashKey(0x1B));
-  EXPECT_EQ(HistoryPtr->IrreversibleCount, 2);
+  EXPECT_EQ(T.Pos.Castling, 0);
+  EXPECT_EQ(T.Pos.HashKey, ComposeHashKey(0x1B));
+  EXPECT_EQ(T.HistoryPtr->IrreversibleCount, 2);
 
   // A king that captures leaves no code behind on its square; unmake puts the victim back.
   ASSERT_TRUE(SetBoard("4k3/8/8/8/8/8/5n2/4K3 w - -", false));
-  before = Pos;
+  before = T.Pos;
   Move kxf2 = TextToMove("e1f2");
   Play({"e1f2"});
-  EXPECT_EQ(Board[SquareOf("f2")], 0);
+  EXPECT_EQ(T.Pos.Board[SquareOf("f2")], 0);
   EXPECT_TRUE(PositionIsConsistent());
-  CurPly--;
+  T.CurPly--;
   UnmakeMove(kxf2);
-  EXPECT_EQ(std::memcmp(&Pos, &before, sizeof Pos), 0);
+  EXPECT_EQ(std::memcmp(&T.Pos, &before, sizeof T.Pos), 0);
 
   // En passant, and a capture-promotion on h8 that clears Black's short right.
   ASSERT_TRUE(SetBoard("r3k2r/6P1/8/3pP3/8/8/8/4K3 w kq d6 0 1", false));
-  before = Pos;
+  before = T.Pos;
   Move ep = TextToMove("e5d6");
   ASSERT_EQ(TypeOf(ep), EnPassant);
   Play({"e5d6"});
-  EXPECT_EQ(Board[SquareOf("d5")], 0);
-  EXPECT_EQ(Material, 12);
+  EXPECT_EQ(T.Pos.Board[SquareOf("d5")], 0);
+  EXPECT_EQ(T.Pos.Material, 12);
   EXPECT_TRUE(PositionIsConsistent());
-  CurPly--;
+  T.CurPly--;
   UnmakeMove(ep);
-  EXPECT_EQ(std::memcmp(&Pos, &before, sizeof Pos), 0);
+  EXPECT_EQ(std::memcmp(&T.Pos, &before, sizeof T.Pos), 0);
   Play({"g7h8q"});
-  EXPECT_EQ(CurPly[-1].materialDelta, 8 - 5);
-  EXPECT_EQ(Castling, CastleBQ);
-  EXPECT_EQ(Board[SquareOf("h8")], 9);
+  EXPECT_EQ(T.CurPly[-1].materialDelta, 8 - 5);
+  EXPECT_EQ(T.Pos.Castling, CastleBQ);
+  EXPECT_EQ(T.Pos.Board[SquareOf("h8")], 9);
   EXPECT_TRUE(PositionIsConsistent());
 }
 

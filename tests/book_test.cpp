@@ -70,14 +70,14 @@ std::vector<Move> Prefix(const std::vector<Move>& line, size_t length) {
 // position has no book entry. The position is left as it was.
 Move BookMove(const std::vector<Move>& path) {
   for (Move m : path) {
-    SaveSnapshot(CurPly);
+    SaveSnapshot(T.CurPly);
     MakeMove(m);
-    ++CurPly;
+    ++T.CurPly;
   }
   auto entry = FindEntry();
   Move move = entry && IsBookEntry(*entry) ? entry->move : 0;
   for (auto m = path.rbegin(); m != path.rend(); ++m) {
-    --CurPly;
+    --T.CurPly;
     UnmakeMove(*m);
   }
   return move;
@@ -88,7 +88,7 @@ class BookFiles : public testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
   void SetUp() override {
-    CurPly = &PlyStack[0];
+    T.CurPly = &T.PlyStack[0];
     std::string pattern = (std::filesystem::temp_directory_path() / "tovrel-book-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
@@ -102,12 +102,12 @@ class BookFiles : public testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     EXPECT_TRUE(SetBoard(fen, false));
     ClearTT();
-    Position before = Pos;
-    uint32_t side = SideToMove;
+    Position before = T.Pos;
+    uint32_t side = T.SideToMove;
     bool loaded = LoadBook(path.c_str());
-    EXPECT_EQ(std::memcmp(&before, &Pos, sizeof Pos), 0);
-    EXPECT_EQ(SideToMove, side);
-    EXPECT_EQ(CurPly, &PlyStack[0]);
+    EXPECT_EQ(std::memcmp(&before, &T.Pos, sizeof T.Pos), 0);
+    EXPECT_EQ(T.SideToMove, side);
+    EXPECT_EQ(T.CurPly, &T.PlyStack[0]);
     return loaded;
   }
 

@@ -48,7 +48,7 @@ Move PlayCase(const CheckCase& c) {
   std::vector<const char*> texts;
   for (const std::string& w : words) texts.push_back(w.c_str());
   PlayFrom(c.fen, texts);
-  return HistoryPtr[-1].move;
+  return T.HistoryPtr[-1].move;
 }
 
 TEST_F(CheckTest, HandPickedMoves) {

@@ -22,7 +22,7 @@ class EvalTest : public testing::Test {
     return Evaluate();
   }
   // Table entry for the current material, read from White's side.
-  static int Pst(PstKind kind, int square) { return PstByMaterial[kind][Material][square]; }
+  static int Pst(PstKind kind, int square) { return PstByMaterial[kind][T.Pos.Material][square]; }
 };
 
 // The point reflection with colours swapped: square s goes to 63 - s, case and side swap.
@@ -178,7 +178,7 @@ std::vector<int> RandomGameScores(bool keepCache) {
         scores.push_back(Evaluate());
         MoveEntry list[MoveListSize];
         std::vector<Move> legal;
-        for (MoveEntry* e = list, *end = MoveGenerators[SideToMove](list); e < end; e++)
+        for (MoveEntry* e = list, *end = MoveGenerators[T.SideToMove](list); e < end; e++)
           if (FindLegalMove(e->move) == e->move) legal.push_back(e->move);
         if (legal.empty() || !PlayGameMove(legal[random() % legal.size()])) break;
       }

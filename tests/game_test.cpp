@@ -144,7 +144,7 @@ TEST(TimeBudget, NoLossOnTime) {
 class GameMoves : public testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
-  void SetUp() override { CurPly = &PlyStack[0]; }
+  void SetUp() override { T.CurPly = &T.PlyStack[0]; }
 };
 
 TEST_F(GameMoves, OnlyLegalMovesAreAccepted) {
@@ -168,40 +168,40 @@ TEST_F(GameMoves, OnlyLegalMovesAreAccepted) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(SetBoard(c.fen, false)) << c.fen;
-    uint64_t key = HashKey;
+    uint64_t key = T.Pos.HashKey;
     EXPECT_EQ(TextToMove(c.move) != 0, c.legal) << c.fen << " " << c.move;
-    EXPECT_EQ(HashKey, key);
+    EXPECT_EQ(T.Pos.HashKey, key);
     EXPECT_TRUE(PositionIsConsistent());
-    EXPECT_EQ(CurPly, &PlyStack[0]);
+    EXPECT_EQ(T.CurPly, &T.PlyStack[0]);
   }
 }
 
 TEST_F(GameMoves, CastlingResolvesInTheSnapshot) {
   ASSERT_TRUE(SetBoard("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", false));
   ASSERT_TRUE(PlayGameMove(TextToMove("e1g1")));
-  EXPECT_EQ(GameWhiteKingSq, 62);
+  EXPECT_EQ(T.Pos.GameWhiteKingSq, 62);
   EXPECT_EQ(WhiteKingSq, 62);
-  EXPECT_EQ(GameCastling & (CastleWK | CastleWQ | WhiteInTransit), 0);
-  EXPECT_EQ(GameBoard[61], 7);  // the rook on f1
-  EXPECT_EQ(GameSide, 0u);
+  EXPECT_EQ(T.Pos.GameCastling & (CastleWK | CastleWQ | WhiteInTransit), 0);
+  EXPECT_EQ(T.Pos.GameBoard[61], 7);  // the rook on f1
+  EXPECT_EQ(T.GameSide, 0u);
   Move blackLong = TextToMove("e8c8");
   EXPECT_EQ(TypeOf(blackLong), BlackCastleLong);
   ASSERT_TRUE(PlayGameMove(blackLong));
-  EXPECT_EQ(GameBlackKingSq, 2);
-  EXPECT_EQ(GameCastling & (CastleBK | CastleBQ | BlackInTransit), 0);
-  EXPECT_EQ(GameBoard[3], 8);  // the rook on d8
-  EXPECT_EQ(GameSide, 1u);
+  EXPECT_EQ(T.Pos.GameBlackKingSq, 2);
+  EXPECT_EQ(T.Pos.GameCastling & (CastleBK | CastleBQ | BlackInTransit), 0);
+  EXPECT_EQ(T.Pos.GameBoard[3], 8);  // the rook on d8
+  EXPECT_EQ(T.GameSide, 1u);
   EXPECT_TRUE(PositionIsConsistent());
 }
 
 TEST_F(GameMoves, RefusesNoMoveAndTooLongGames) {
   ASSERT_TRUE(SetBoard("4k3/8/8/8/8/8/8/4K2R w K -", false));
   EXPECT_FALSE(PlayGameMove(0));
-  HistoryPtr = GameHistory + MaxGamePositions - 1;
-  uint64_t key = HashKey;
+  T.HistoryPtr = T.GameHistory + MaxGamePositions - 1;
+  uint64_t key = T.Pos.HashKey;
   EXPECT_FALSE(PlayGameMove(TextToMove("h1h2")));
-  EXPECT_EQ(HashKey, key);
-  HistoryPtr = GameHistory + MaxGamePositions - 2;
+  EXPECT_EQ(T.Pos.HashKey, key);
+  T.HistoryPtr = T.GameHistory + MaxGamePositions - 2;
   EXPECT_TRUE(PlayGameMove(TextToMove("h1h2")));
 }
 
@@ -217,8 +217,8 @@ TEST_F(GameMoves, EngineMoveThroughTheEngineThread) {
   EngineMove();
   EXPECT_EQ(EngineState, Waiting);
   EXPECT_TRUE(WaitStopped(0));
-  EXPECT_EQ(GameBoard[0], 7);  // Ra8 mate was played
-  EXPECT_EQ(GameSide, 0u);
+  EXPECT_EQ(T.Pos.GameBoard[0], 7);  // Ra8 mate was played
+  EXPECT_EQ(T.GameSide, 0u);
   EXPECT_TRUE(MateFlag);
   EXPECT_EQ(MoveNumber, 513);  // the age 512 & 511 = 0 belongs to book entries
   StopEngine();

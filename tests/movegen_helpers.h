@@ -41,18 +41,18 @@ inline bool LegalReply(const char* fen, const std::vector<std::string>& moves, c
 // transit), then the snapshot, the move and the next ply record. Leaves a castling king on its
 // pseudo-square, unlike a game move.
 inline void MakeSearchMove(Move move) {
-  const MoveEntry* first = CurPly->moves;
-  const MoveEntry* end = MoveGenerators[SideToMove](CurPly->moves);
+  const MoveEntry* first = T.CurPly->moves;
+  const MoveEntry* end = MoveGenerators[T.SideToMove](T.CurPly->moves);
   ASSERT_NE(end, nullptr);
   ASSERT_TRUE(std::any_of(first, end, [move](const MoveEntry& e) { return e.move == move; }))
       << MoveText(move) << " is generated";
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   MakeMove(move);
-  ++CurPly;
+  ++T.CurPly;
 }
 
 class MovegenFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitTables(); }
-  void SetUp() override { CurPly = &PlyStack[1]; }
+  void SetUp() override { T.CurPly = &T.PlyStack[1]; }
 };

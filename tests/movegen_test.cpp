@@ -27,65 +27,65 @@ std::vector<std::string> Texts(const MoveEntry* first, const MoveEntry* end) {
 
 TEST_F(GenerateTest, InitialPositionListsInScanOrderWithPieceSquareKeys) {
   PlayFrom(StartFen);
-  MoveEntry* end = GenerateWhiteMoves(CurPly->moves);
+  MoveEntry* end = GenerateWhiteMoves(T.CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> expected = {
       "g1h3 -27986", "g1f3 -27972", "b1c3 -27972", "b1a3 -27986", "h2h4 -28000", "g2g4 -28000", "f2f4 -27997",
       "e2e4 -27979", "d2d4 -27979", "c2c4 -27997", "b2b4 -28000", "a2a4 -28000", "h2h3 -28000", "g2g3 -28001",
       "f2f3 -28001", "e2e3 -27989", "d2d3 -27989", "c2c3 -27999", "b2b3 -28001", "a2a3 -28000"};
-  EXPECT_EQ(Listing(CurPly->moves, end), expected);
+  EXPECT_EQ(Listing(T.CurPly->moves, end), expected);
 
   // Black reads the tables at 63 - square, mirroring files too: f7f6 scores like c2c3.
   PlayFrom(StartFen, {"e2e4"});
-  end = GenerateBlackMoves(CurPly->moves);
+  end = GenerateBlackMoves(T.CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> order = {"g8h6", "g8f6", "b8c6", "b8a6", "h7h5", "g7g5", "f7f5",
                                           "e7e5", "d7d5", "c7c5", "b7b5", "a7a5", "h7h6", "g7g6",
                                           "f7f6", "e7e6", "d7d6", "c7c6", "b7b6", "a7a6"};
-  EXPECT_EQ(Texts(CurPly->moves, end), order);
-  EXPECT_EQ(CurPly->moves[14].key, -27999);
-  EXPECT_EQ(CurPly->moves[17].key, -28001);
+  EXPECT_EQ(Texts(T.CurPly->moves, end), order);
+  EXPECT_EQ(T.CurPly->moves[14].key, -27999);
+  EXPECT_EQ(T.CurPly->moves[17].key, -28001);
 }
 
 TEST_F(GenerateTest, EnPassantOpensTheListAfterE4D5E5F5) {
   PlayFrom(StartFen, {"e2e4", "d7d5", "e4e5", "f7f5"});
-  MoveEntry* end = GenerateWhiteMoves(CurPly->moves);
+  MoveEntry* end = GenerateWhiteMoves(T.CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> expected = {
       "e5f6", "g1e2", "g1h3", "g1f3", "b1c3", "b1a3", "d1e2", "d1f3", "d1g4", "d1h5", "f1e2",
       "f1d3", "f1c4", "f1b5", "f1a6", "h2h4", "g2g4", "f2f4", "d2d4", "c2c4", "b2b4", "a2a4",
       "h2h3", "g2g3", "f2f3", "d2d3", "c2c3", "b2b3", "a2a3", "e5e6", "e1e2"};
-  EXPECT_EQ(Texts(CurPly->moves, end), expected);
-  EXPECT_EQ(TypeOf(CurPly->moves[0].move), EnPassant);
-  EXPECT_EQ(CurPly->moves[0].key, -19950);
+  EXPECT_EQ(Texts(T.CurPly->moves, end), expected);
+  EXPECT_EQ(TypeOf(T.CurPly->moves[0].move), EnPassant);
+  EXPECT_EQ(T.CurPly->moves[0].key, -19950);
 }
 
 TEST_F(GenerateTest, CaptureListHoldsCapturesAndPromotionsOnly) {
   PlayFrom("n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1");
-  MoveEntry* end = GenerateWhiteCaptures(CurPly->moves);
+  MoveEntry* end = GenerateWhiteCaptures(T.CurPly->moves);
   ASSERT_NE(end, nullptr);
   const std::vector<std::string> expected = {
       "b7a8q -18840", "b7a8n -19690", "b7a8r -19720", "b7a8b -19730", "b7c8q -18840", "b7c8n -19690",
       "b7c8r -19720", "b7c8b -19730", "b7b8q -19200", "b7b8n -20050", "b7b8r -20080", "b7b8b -20090",
       "h1f2 -20160",  "f1h2 -20160",  "e2f2 -20850"};
-  EXPECT_EQ(Listing(CurPly->moves, end), expected);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(TypeOf(CurPly->moves[i].move), (i < 8 ? CapturePromoQueen : PromoQueen) + i % 4);
+  EXPECT_EQ(Listing(T.CurPly->moves, end), expected);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(TypeOf(T.CurPly->moves[i].move), (i < 8 ? CapturePromoQueen : PromoQueen) + i % 4);
 }
 
 // The reply list to the check given by the last of `moves`.
 std::vector<std::string> EvasionListing(const char* fen, const char* move) {
   PlayFrom(fen, {move});
-  CheckInfo& info = CurPly->checkInfo;
-  EXPECT_NE(DetectCheck(&info, HistoryPtr[-1].move), 0);
-  MoveEntry* end = EvasionGenerators[SideToMove](CurPly->moves, &info);
+  CheckInfo& info = T.CurPly->checkInfo;
+  EXPECT_NE(DetectCheck(&info, T.HistoryPtr[-1].move), 0);
+  MoveEntry* end = EvasionGenerators[T.SideToMove](T.CurPly->moves, &info);
   EXPECT_NE(end, nullptr);
-  return end ? Listing(CurPly->moves, end) : std::vector<std::string>{};
+  return end ? Listing(T.CurPly->moves, end) : std::vector<std::string>{};
 }
 
 TEST_F(GenerateTest, EvasionListsOfTheWorkedExamples) {
   // Rook check along the e-file: the knight blocks on e2 or e4; the king may not step onto e2.
   std::vector<std::string> list = EvasionListing("3r2k1/8/8/8/8/2N5/3P4/4K2R b - - 0 1", "d8e8");
-  const int16_t* king = PstByMaterial[PstKing][Material];
+  const int16_t* king = PstByMaterial[PstKing][T.Pos.Material];
   auto kingStep = [&](const char* to) {
     return "e1" + std::string(to) + " " + std::to_string(-21000 + king[SquareOf(to)] - king[SquareOf("e1")]);
   };
@@ -103,13 +103,13 @@ TEST_F(GenerateTest, EvasionListsOfTheWorkedExamples) {
 
 // Generations of the full and the capture generator that complete, each from the same position.
 int CompletedGenerations() {
-  const Position made = Pos;
+  const Position made = T.Pos;
   MoveEntry list[MoveListSize];
-  const int full = MoveGenerators[SideToMove](list) != nullptr;
-  const Position afterFull = Pos;
-  Pos = made;
-  const int captures = CaptureGenerators[SideToMove](list) != nullptr;
-  EXPECT_EQ(std::memcmp(&Pos, &afterFull, sizeof Pos), 0) << "both generators leave the same position";
+  const int full = MoveGenerators[T.SideToMove](list) != nullptr;
+  const Position afterFull = T.Pos;
+  T.Pos = made;
+  const int captures = CaptureGenerators[T.SideToMove](list) != nullptr;
+  EXPECT_EQ(std::memcmp(&T.Pos, &afterFull, sizeof T.Pos), 0) << "both generators leave the same position";
   return full + captures;
 }
 
@@ -138,16 +138,16 @@ TEST_F(GenerateTest, CastlingThroughAttackIsRefutedByTheNextGeneration) {
 TEST_F(GenerateTest, CompletedGenerationResolvesTheCastlingTransit) {
   PlayFrom("r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1");
   MakeSearchMove(BlackShortWord);
-  EXPECT_EQ(CaptureGenerators[SideToMove](CurPly->moves), CurPly->moves);
+  EXPECT_EQ(CaptureGenerators[T.SideToMove](T.CurPly->moves), T.CurPly->moves);
   EXPECT_EQ(BlackKingSq, 6);
-  EXPECT_EQ(Castling, BlackCastledShort);
+  EXPECT_EQ(T.Pos.Castling, BlackCastledShort);
 
   PlayFrom("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
   MakeSearchMove(WhiteLongWord);
   EXPECT_EQ(WhiteKingSq, PseudoWhiteLong);
-  EXPECT_NE(MoveGenerators[SideToMove](CurPly->moves), nullptr);
+  EXPECT_NE(MoveGenerators[T.SideToMove](T.CurPly->moves), nullptr);
   EXPECT_EQ(WhiteKingSq, 58);
-  EXPECT_EQ(Castling, WhiteCastledLong);
+  EXPECT_EQ(T.Pos.Castling, WhiteCastledLong);
 }
 
 // A pawn that has just stepped twice past two enemy pawns: one en-passant entry from each capture
@@ -166,12 +166,12 @@ TEST_F(GenerateTest, EnPassantFromBothSidesForBothColours) {
   for (const Case& c : cases) {
     PlayFrom(c.fen, {c.doubleStep});
     for (const Generator* generators : {MoveGenerators, CaptureGenerators}) {
-      MoveEntry* end = generators[SideToMove](CurPly->moves);
+      MoveEntry* end = generators[T.SideToMove](T.CurPly->moves);
       ASSERT_NE(end, nullptr);
       std::vector<std::string> enPassant;
-      for (MoveEntry* e = CurPly->moves; e < end; ++e)
+      for (MoveEntry* e = T.CurPly->moves; e < end; ++e)
         if (TypeOf(e->move) == EnPassant) enPassant.push_back(MoveText(e->move) + " " + std::to_string(e->key));
-      EXPECT_EQ(MoveText(CurPly->moves[0].move), c.first);
+      EXPECT_EQ(MoveText(T.CurPly->moves[0].move), c.first);
       EXPECT_EQ(enPassant, (std::vector<std::string>{c.first + std::string(" -19950"), c.second + std::string(" -19950")}));
     }
   }

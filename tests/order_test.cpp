@@ -46,7 +46,7 @@ TEST(MoveOrder, SelectionOrdersLikeOneEntryAtATime) {
 // The hash move, then killer1, then killer2 take their keys wherever they stand in the list, in
 // the same group of four or apart, and a killer that is also the hash move keeps the hash key.
 TEST(MoveOrder, HashMoveAndKillersAreMarkedWhereverTheyStand) {
-  PlyRecord* ply = &PlyStack[2];
+  PlyRecord* ply = &T.PlyStack[2];
   for (int length = 1; length <= 40; length++)
     for (int at = 0; at < length; at++)
       for (int spread : {1, 5}) {

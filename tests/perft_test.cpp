@@ -179,15 +179,15 @@ std::string PathText() {
 
 // The pieces of the side that just moved attacking the king of the side to move, piece by piece.
 Bitboard AttackersOfKing() {
-  const int k = KingSq[SideToMove], mover = int(SideToMove ^ 1);
+  const int k = T.Pos.KingSq[T.SideToMove], mover = int(T.SideToMove ^ 1);
   Bitboard pawns = 0;
-  for (Bitboard p = PieceBB[2 - mover]; p;) {
+  for (Bitboard p = T.Pos.PieceBB[2 - mover]; p;) {
     const int s = PopSquare(p);
     if ((k >> 3) == (s >> 3) + (mover == White ? -1 : 1) && std::abs((k & 7) - (s & 7)) == 1) pawns |= SquareMask[s];
   }
-  return pawns | (KnightAttacks[k] & PieceBB[4 - mover]) |
-         (RookAttacksOf(k) & (PieceBB[8 - mover] | PieceBB[10 - mover])) |
-         (BishopAttacksOf(k) & (PieceBB[6 - mover] | PieceBB[10 - mover]));
+  return pawns | (KnightAttacks[k] & T.Pos.PieceBB[4 - mover]) |
+         (RookAttacksOf(k) & (T.Pos.PieceBB[8 - mover] | T.Pos.PieceBB[10 - mover])) |
+         (BishopAttacksOf(k) & (T.Pos.PieceBB[6 - mover] | T.Pos.PieceBB[10 - mover]));
 }
 
 // The check a move gives, from every attacker of the king, without the lines that check
@@ -196,9 +196,9 @@ Bitboard AttackersOfKing() {
 // of a promoted queen that checks itself.
 CheckInfo ExpectedCheck(Move move) {
   static constexpr int CastledRook[4] = {5, 61, 3, 59};
-  const int type = TypeOf(move), k = KingSq[SideToMove];
+  const int type = TypeOf(move), k = T.Pos.KingSq[T.SideToMove];
   const bool castling = type >= BlackCastleShort, promoted = type >= PromoQueen && !castling;
-  const int moved = castling ? CastledRook[type - BlackCastleShort] : MoveTo(move), code = Board[moved];
+  const int moved = castling ? CastledRook[type - BlackCastleShort] : MoveTo(move), code = T.Pos.Board[moved];
   const Bitboard attackers = AttackersOfKing(), straight = RookAttacksOf(k);
   const Bitboard direct = attackers & SquareMask[moved];
   Bitboard discovered = attackers & ~direct;
@@ -222,12 +222,12 @@ CheckInfo ExpectedCheck(Move move) {
 // The moves of a list that the opponent's next generation does not refute, sorted.
 std::vector<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end) {
   std::vector<Move> legal;
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   for (const MoveEntry* e = first; e < end; ++e) {
     MakeMove(e->move);
-    ++CurPly;
-    if (MoveGenerators[SideToMove](CurPly->moves)) legal.push_back(e->move);
-    --CurPly;
+    ++T.CurPly;
+    if (MoveGenerators[T.SideToMove](T.CurPly->moves)) legal.push_back(e->move);
+    --T.CurPly;
     UnmakeMove(e->move);
   }
   std::sort(legal.begin(), legal.end());
@@ -239,11 +239,11 @@ std::vector<Move> LegalMoves(const MoveEntry* first, const MoveEntry* end) {
 void CheckEvasions(const CheckInfo& detected) {
   CheckInfo info = detected;
   MoveEntry evasions[MoveListSize];
-  const MoveEntry* end = EvasionGenerators[SideToMove](evasions, &info);
+  const MoveEntry* end = EvasionGenerators[T.SideToMove](evasions, &info);
   ASSERT_NE(end, nullptr) << PathText();
   std::vector<Move> expected;
-  for (Move m : LegalMoves(CurPly->moves, CurPly->end))
-    if (TypeOf(m) != EnPassant || MoveTo(m) + EpCaptureOffset[SideToMove] == detected.checkerSq) expected.push_back(m);
+  for (Move m : LegalMoves(T.CurPly->moves, T.CurPly->end))
+    if (TypeOf(m) != EnPassant || MoveTo(m) + EpCaptureOffset[T.SideToMove] == detected.checkerSq) expected.push_back(m);
   EXPECT_EQ(LegalMoves(evasions, end), expected) << PathText();
 }
 
@@ -273,21 +273,21 @@ std::map<int, std::vector<std::pair<int, Move>>> CapturesByOrigin(const MoveEntr
 // refute alike, resolve a castling transit alike, and the generators agree on the captures and
 // promotions. True when the move was legal.
 bool CheckGenerators() {
-  const Position made = Pos;
-  const bool legal = TurnLegal[SideToMove]();
-  const Position afterTest = Pos;
-  Pos = made;
+  const Position made = T.Pos;
+  const bool legal = TurnLegal[T.SideToMove]();
+  const Position afterTest = T.Pos;
+  T.Pos = made;
   MoveEntry captures[MoveListSize];
-  const MoveEntry* capturesEnd = CaptureGenerators[SideToMove](captures);
-  const Position afterCaptures = Pos;
-  Pos = made;
-  CurPly->end = MoveGenerators[SideToMove](CurPly->moves);
-  EXPECT_EQ(capturesEnd == nullptr, CurPly->end == nullptr) << PathText();
-  EXPECT_EQ(legal, CurPly->end != nullptr) << PathText();
-  if (CurPly->end == nullptr || capturesEnd == nullptr) return CurPly->end != nullptr;
-  EXPECT_EQ(std::memcmp(&Pos, &afterCaptures, sizeof Pos), 0) << PathText();
-  EXPECT_EQ(std::memcmp(&Pos, &afterTest, sizeof Pos), 0) << PathText();
-  EXPECT_EQ(CapturesByOrigin(captures, capturesEnd), CapturesByOrigin(CurPly->moves, CurPly->end)) << PathText();
+  const MoveEntry* capturesEnd = CaptureGenerators[T.SideToMove](captures);
+  const Position afterCaptures = T.Pos;
+  T.Pos = made;
+  T.CurPly->end = MoveGenerators[T.SideToMove](T.CurPly->moves);
+  EXPECT_EQ(capturesEnd == nullptr, T.CurPly->end == nullptr) << PathText();
+  EXPECT_EQ(legal, T.CurPly->end != nullptr) << PathText();
+  if (T.CurPly->end == nullptr || capturesEnd == nullptr) return T.CurPly->end != nullptr;
+  EXPECT_EQ(std::memcmp(&T.Pos, &afterCaptures, sizeof T.Pos), 0) << PathText();
+  EXPECT_EQ(std::memcmp(&T.Pos, &afterTest, sizeof T.Pos), 0) << PathText();
+  EXPECT_EQ(CapturesByOrigin(captures, capturesEnd), CapturesByOrigin(T.CurPly->moves, T.CurPly->end)) << PathText();
   return true;
 }
 
@@ -295,31 +295,31 @@ bool CheckGenerators() {
 // keys MakeMove has toggled since the set-up.
 void CheckInvariants(uint16_t lost) {
   EXPECT_TRUE(PositionIsConsistent()) << PathText();
-  EXPECT_EQ(HashKey, ComposeHashKey(lost)) << PathText();
-  EXPECT_EQ(HistoryPtr->key, HashKey) << PathText();
+  EXPECT_EQ(T.Pos.HashKey, ComposeHashKey(lost)) << PathText();
+  EXPECT_EQ(T.HistoryPtr->key, T.Pos.HashKey) << PathText();
 }
 
 // Walks the tree below the current node, whose moves are generated; returns the leaf count.
 uint64_t Walk(int depth, uint16_t lost) {
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   uint64_t leaves = 0;
-  for (const MoveEntry* m = CurPly->moves; m < CurPly->end && !::testing::Test::HasFailure(); ++m) {
-    const Position before = Pos;
-    const HistoryRecord* history = HistoryPtr;
-    const uint16_t rights = Castling;
+  for (const MoveEntry* m = T.CurPly->moves; m < T.CurPly->end && !::testing::Test::HasFailure(); ++m) {
+    const Position before = T.Pos;
+    const HistoryRecord* history = T.HistoryPtr;
+    const uint16_t rights = T.Pos.Castling;
     Path.push_back(m->move);
     MakeMove(m->move);
-    ++CurPly;
-    const uint16_t nowLost = lost ^ (rights & ~Castling & AllRights);
+    ++T.CurPly;
+    const uint16_t nowLost = lost ^ (rights & ~T.Pos.Castling & AllRights);
     CheckInvariants(nowLost);
     if (CheckGenerators()) {
       CheckDetection(m->move);
       leaves += depth > 1 ? Walk(depth - 1, nowLost) : 1;
     }
-    --CurPly;
+    --T.CurPly;
     UnmakeMove(m->move);
-    EXPECT_EQ(std::memcmp(&Pos, &before, sizeof Pos), 0) << "unmake, " << PathText();
-    EXPECT_EQ(HistoryPtr, history) << PathText();
+    EXPECT_EQ(std::memcmp(&T.Pos, &before, sizeof T.Pos), 0) << "unmake, " << PathText();
+    EXPECT_EQ(T.HistoryPtr, history) << PathText();
     Path.pop_back();
   }
   return leaves;
@@ -334,10 +334,10 @@ TEST_P(PerftTree, EveryNodeKeepsTheInvariants) {
   const PerftLine& line = GetParam();
   const size_t depth = DepthWithin(line, TreeBudget);
   PlayFrom(line.fen.c_str());
-  CurPly = &PlyStack[1];
+  T.CurPly = &T.PlyStack[1];
   Path.clear();
-  CurPly->end = MoveGenerators[SideToMove](CurPly->moves);
-  ASSERT_NE(CurPly->end, nullptr);
+  T.CurPly->end = MoveGenerators[T.SideToMove](T.CurPly->moves);
+  ASSERT_NE(T.CurPly->end, nullptr);
   EXPECT_EQ(Walk(int(depth), 0), line.counts[depth - 1]) << "depth " << depth;
 }
 

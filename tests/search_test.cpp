@@ -33,13 +33,13 @@ class SearchTest : public testing::Test {
   void TearDown() override {
     MaxIterationDepth = 127;
     StopFlag = 0;
-    CurPly = PlyStack;
+    T.CurPly = T.PlyStack;
   }
 
   static void Search(uint32_t depth) {
     MaxIterationDepth = depth;
     Think();
-    EXPECT_EQ(CurPly, PlyStack);
+    EXPECT_EQ(T.CurPly, T.PlyStack);
   }
   static std::string Text(Move move) {
     char text[8];
@@ -48,21 +48,21 @@ class SearchTest : public testing::Test {
   }
   // Legal in the current position: generated, and the opponent cannot take the king after it.
   static bool IsLegal(Move move) {
-    PlyRecord* ply = &PlyStack[1];
-    MoveEntry* end = MoveGenerators[SideToMove](ply->moves);
+    PlyRecord* ply = &T.PlyStack[1];
+    MoveEntry* end = MoveGenerators[T.SideToMove](ply->moves);
     bool found = false;
     for (MoveEntry* e = ply->moves; end && e < end; e++) found |= e->move == move;
     if (!found) return false;
-    CurPly = ply;
+    T.CurPly = ply;
     SaveSnapshot(ply);
     MakeMove(move);
-    bool safe = MoveGenerators[SideToMove](ply[1].moves) != nullptr;
+    bool safe = MoveGenerators[T.SideToMove](ply[1].moves) != nullptr;
     UnmakeMove(move);
-    CurPly = PlyStack;
+    T.CurPly = T.PlyStack;
     return safe;
   }
   static int RootKeyOf(Move move) {
-    for (MoveEntry* e = PlyStack[1].moves; e < PlyStack[1].end; e++)
+    for (MoveEntry* e = T.PlyStack[1].moves; e < T.PlyStack[1].end; e++)
       if (e->move == move) return e->key;
     ADD_FAILURE() << "no root entry for " << Text(move);
     return 0;
@@ -75,7 +75,7 @@ TEST_F(SearchTest, MateInOneEndsTheSearchAtOnce) {
   EXPECT_EQ(Text(RootResult.move), "d1d8");
   EXPECT_EQ(RootResult.key, 8099);
   EXPECT_EQ(MateFlag, 1);
-  EXPECT_EQ(IterationDepth, 2u);
+  EXPECT_EQ(T.IterationDepth, 2u);
 }
 
 TEST_F(SearchTest, MateInTwo) {
@@ -115,19 +115,19 @@ TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
 // occurred three times is drawn without a move.
 TEST_F(SearchTest, RepeatedRootPosition) {
   ASSERT_TRUE(SetBoard(StartFen, false));
-  CurPly = &PlyStack[1];
+  T.CurPly = &T.PlyStack[1];
   PlayShuffle(0, 6);
   Search(6);
-  EXPECT_GT(NodeCount, 0u);
+  EXPECT_GT(T.Nodes, 0u);
   EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
 
   Move stored = LoadSlot(CurrentBucket()[0]).move;
   ASSERT_NE(stored, 0);
   Search(8);
-  EXPECT_EQ(NodeCount, 0u);
+  EXPECT_EQ(T.Nodes, 0u);
   EXPECT_EQ(RootResult.move, stored);
 
-  CurPly = &PlyStack[1];
+  T.CurPly = &T.PlyStack[1];
   PlayShuffle(6, 4);
   ClearTT();
   Search(6);
@@ -160,16 +160,16 @@ TEST_F(SearchTest, ShownLineIsLegal) {
   // Knights out and back, after one round played in the game: the table's line would go round
   // for ever.
   ASSERT_TRUE(SetBoard(StartFen, false));
-  CurPly = &PlyStack[1];
+  T.CurPly = &T.PlyStack[1];
   PlayShuffle(0, 4);
   for (int i = 0; i < 4; i++) {
     StoreTT(1, Exact, 0, ShuffleMove(i));
-    SaveSnapshot(CurPly);
+    SaveSnapshot(T.CurPly);
     MakeMove(ShuffleMove(i));
-    CurPly++;
+    T.CurPly++;
   }
   for (int i = 3; i >= 0; i--) {
-    CurPly--;
+    T.CurPly--;
     UnmakeMove(ShuffleMove(i));
   }
   ReadVariation(0, 20, line);
@@ -196,7 +196,7 @@ TEST_F(SearchTest, AspirationFailuresAreSearchedAgain) {
     ASSERT_TRUE(SetBoard(Middlegame, false));
     StoreTT(2, Exact, seed, 0);
     Search(3);
-    EXPECT_EQ(IterationDepth, 4u) << seed;  // only depth 3 was searched
+    EXPECT_EQ(T.IterationDepth, 4u) << seed;  // only depth 3 was searched
     EXPECT_EQ(RootResult.key, truth) << seed;
     EXPECT_EQ(RootResult.move, best) << seed;
     EXPECT_EQ(FailLowFlag, 0) << seed;
@@ -226,15 +226,15 @@ TEST_F(SearchTest, TagsFollowTheirSlots) {
 TEST_F(SearchTest, BookPositionsInTheTreeKeepTheirValue) {
   const Move h8g8 = MakeMoveWord(7, 6, Quiet), h1h2 = MakeMoveWord(63, 55, Quiet);
   ASSERT_TRUE(SetBoard("7k/8/6K1/8/8/8/8/7R b - -", false));
-  CurPly = &PlyStack[1];
-  SaveSnapshot(CurPly);
+  T.CurPly = &T.PlyStack[1];
+  SaveSnapshot(T.CurPly);
   MakeMove(h8g8);
-  CurPly++;
-  SaveSnapshot(CurPly);
+  T.CurPly++;
+  SaveSnapshot(T.CurPly);
   MakeMove(h1h2);
   StoreBookEntry(MakeMoveWord(6, 7, Quiet));
   UnmakeMove(h1h2);
-  CurPly--;
+  T.CurPly--;
   UnmakeMove(h8g8);
 
   Search(2);
@@ -248,20 +248,20 @@ TEST_F(SearchTest, StopBeforeTheFirstIterationStillGivesALegalMove) {
   ASSERT_TRUE(SetBoard(Middlegame, false));
   StopFlag = 1;
   Search(20);
-  EXPECT_LE(NodeCount, 2u);
+  EXPECT_LE(T.Nodes, 2u);
   EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
 }
 
 TEST_F(SearchTest, StopFlagEndsARunningSearch) {
   ASSERT_TRUE(SetBoard(Middlegame, false));
-  uint64_t key = HashKey;
+  uint64_t key = T.Pos.HashKey;
   MaxIterationDepth = 127;
   // The searching thread takes this thread's game, and reports its own state after the search.
   ShareGame();
   auto search = std::async(std::launch::async, [] {
     TakeSharedGame();
     Think();
-    return std::tuple(HashKey, HistoryPtr == GameHistory, CurPly == PlyStack, PositionIsConsistent());
+    return std::tuple(T.Pos.HashKey, T.HistoryPtr == T.GameHistory, T.CurPly == T.PlyStack, PositionIsConsistent());
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   StopFlag = 1;

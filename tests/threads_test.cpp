@@ -74,15 +74,15 @@ TEST(ThreadsTable, TornSlotsAreNeverTrusted) {
 TEST(ThreadsSearch, HelpersSearchTheSameRoot) {
   InitTables();
   ASSERT_TRUE(SetBoard(Middlegame.c_str(), false));
-  uint64_t key = HashKey;
+  uint64_t key = T.Pos.HashKey;
   SearchThreads = 2;
   SetMaxDepth(7);
   for (int search = 0; search < 2; search++) {
     Move move = ThinkOnThreads();
     EXPECT_TRUE(LegalReply(Middlegame.c_str(), {}, MoveText(move))) << MoveText(move);
-    EXPECT_GT(SearchNodes(), uint64_t(NodeCount) + QuiesceNodeCount);
-    EXPECT_EQ(HashKey, key);
-    EXPECT_EQ(CurPly, PlyStack);
+    EXPECT_GT(SearchNodes(), uint64_t(T.Nodes) + T.QuiesceNodes);
+    EXPECT_EQ(T.Pos.HashKey, key);
+    EXPECT_EQ(T.CurPly, T.PlyStack);
     EXPECT_TRUE(PositionIsConsistent());
   }
   EndHelpers();

@@ -19,16 +19,16 @@ class TransTableTest : public testing::Test {
   static void SetUpTestSuite() { InitTables(); }
   void SetUp() override {
     ASSERT_TRUE(SetBoard(StartFen, false));
-    CurPly = &PlyStack[1];
+    T.CurPly = &T.PlyStack[1];
     MoveNumber = 1;
   }
-  void TearDown() override { CurPly = PlyStack; }
+  void TearDown() override { T.CurPly = T.PlyStack; }
 
   // A slot holding some other position, with the given depth + age worth.
   static HashEntry Foreign(int worth, Bound bound) {
     HashEntry e{};
-    e.check = uint16_t((HashKey >> 16) ^ 1);
-    e.keyHigh = uint32_t(HashKey >> 32);
+    e.check = uint16_t((T.Pos.HashKey >> 16) ^ 1);
+    e.keyHigh = uint32_t(T.Pos.HashKey >> 32);
     e.depth = uint32_t(worth - 1);
     e.age = 1;
     e.bound = bound;
@@ -47,7 +47,7 @@ TEST_F(TransTableTest, StoreThenProbeBySearchDepth) {
   for (int depth : {3, 1, 0, -5}) {
     EXPECT_TRUE(ProbeTT(depth, alpha, beta, score, hashMove)) << depth;
     EXPECT_EQ(score, -8097);
-    EXPECT_EQ(CurPly->spare.key, -8097);
+    EXPECT_EQ(T.CurPly->spare.key, -8097);
   }
   EXPECT_FALSE(ProbeTT(4, alpha, beta, score, hashMove));
   EXPECT_EQ(hashMove, E2E4);  // too shallow for a score, still the first move to try
@@ -205,9 +205,9 @@ TEST_F(TransTableTest, PrincipalVariationFollowsSlotZero) {
   PvText(text, 3);
   EXPECT_STREQ(text, "NOE ");
 
-  uint64_t key = HashKey;
+  uint64_t key = T.Pos.HashKey;
   StoreTT(3, Exact, 10, E2E4);
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   MakeMove(E2E4);
   StoreTT(2, Exact, -10, E7E5);
   UnmakeMove(E2E4);
@@ -217,9 +217,9 @@ TEST_F(TransTableTest, PrincipalVariationFollowsSlotZero) {
   EXPECT_STREQ(text, "e2e4 ");
   PvText(text, 0);
   EXPECT_STREQ(text, "");
-  EXPECT_EQ(HashKey, key);
-  EXPECT_EQ(CurPly, &PlyStack[1]);
-  EXPECT_EQ(HistoryPtr, GameHistory);
+  EXPECT_EQ(T.Pos.HashKey, key);
+  EXPECT_EQ(T.CurPly, &T.PlyStack[1]);
+  EXPECT_EQ(T.HistoryPtr, T.GameHistory);
 
   ClearTT();
   StoreTT(1, Exact, 0, 0);
@@ -235,7 +235,7 @@ TEST_F(TransTableTest, PrincipalVariationFollowsSlotZero) {
 // not book entries. Each store goes to its own bucket among the sampled first 500.
 TEST_F(TransTableTest, TableUseCountsTheCurrentSearchOnly) {
   auto storeAt = [](int bucket, int depth) {
-    HashKey = (uint64_t(1000 + bucket) << 32) | uint32_t(bucket);
+    T.Pos.HashKey = (uint64_t(1000 + bucket) << 32) | uint32_t(bucket);
     StoreTT(depth, Exact, 0, E2E4);
   };
   for (int bucket = 0; bucket < 200; bucket++) storeAt(bucket, 2);
@@ -245,7 +245,7 @@ TEST_F(TransTableTest, TableUseCountsTheCurrentSearchOnly) {
   for (int bucket = 0; bucket < 50; bucket++) storeAt(bucket, 3);  // the same positions again
   for (int bucket = 200; bucket < 300; bucket++) storeAt(bucket, 2);
   for (int bucket = 300; bucket < 320; bucket++) {
-    HashKey = (uint64_t(1000 + bucket) << 32) | uint32_t(bucket);
+    T.Pos.HashKey = (uint64_t(1000 + bucket) << 32) | uint32_t(bucket);
     StoreBookEntry(E2E4);
   }
   EXPECT_EQ(TableUsePermille(), 75);  // 150 of 2000 slots
@@ -261,9 +261,9 @@ TEST_F(DrawTest, RepetitionNeedsEnoughReversibleMovesAndOccurrences) {
   EXPECT_FALSE(IsDraw(2));
   PlayShuffle(6, 4);  // and twice
   EXPECT_TRUE(IsDraw(2));
-  HistoryPtr->IrreversibleCount = 5;
+  T.HistoryPtr->IrreversibleCount = 5;
   EXPECT_FALSE(IsDraw(1));
-  HistoryPtr->IrreversibleCount = 101;
+  T.HistoryPtr->IrreversibleCount = 101;
   EXPECT_TRUE(IsDraw(2));
 }
 
@@ -281,7 +281,7 @@ TEST_F(DrawTest, RepetitionScanStopsAtTheSetUp) {
   EXPECT_TRUE(IsDraw(1));
   EXPECT_FALSE(IsDraw(2));
   PlayShuffle(4, 5);  // the position after the first move, twice before
-  EXPECT_EQ(HistoryPtr->IrreversibleCount, 99);
+  EXPECT_EQ(T.HistoryPtr->IrreversibleCount, 99);
   EXPECT_TRUE(IsDraw(2));
 }
 
@@ -325,14 +325,14 @@ TEST_F(DrawTest, MaterialDraws) {
 
 TEST_F(DrawTest, RepeatsAfterLooksAheadWithoutMoving) {
   PlayShuffle(0, 7);
-  HistoryRecord* before = HistoryPtr;
-  uint64_t key = HashKey;
+  HistoryRecord* before = T.HistoryPtr;
+  uint64_t key = T.Pos.HashKey;
   EXPECT_TRUE(RepeatsAfter(ShuffleMove(7), 2));  // the start position a third time
   EXPECT_FALSE(RepeatsAfter(MakeMoveWord(21, 38, Quiet), 2));
   EXPECT_FALSE(RepeatsAfter(MakeMoveWord(21, 36, Capture), 1));
-  EXPECT_EQ(HistoryPtr, before);
-  EXPECT_EQ(HashKey, key);
-  EXPECT_EQ(SideToMove, uint32_t(Black));
+  EXPECT_EQ(T.HistoryPtr, before);
+  EXPECT_EQ(T.Pos.HashKey, key);
+  EXPECT_EQ(T.SideToMove, uint32_t(Black));
 }
 
 }  // namespace

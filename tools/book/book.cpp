@@ -23,14 +23,14 @@ namespace {
 using BookLine = std::vector<Move>;
 
 void Play(Move move) {
-  SaveSnapshot(CurPly);
+  SaveSnapshot(T.CurPly);
   MakeMove(move);
-  ++CurPly;
+  ++T.CurPly;
 }
 
 void TakeBack(const BookLine& line) {
   for (auto m = line.rbegin(); m != line.rend(); ++m) {
-    --CurPly;
+    --T.CurPly;
     UnmakeMove(*m);
   }
 }
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   InitTables();
-  CurPly = &PlyStack[1];
+  T.CurPly = &T.PlyStack[1];
   std::vector<BookLine> lines;
   // A stale book must not survive a failed build.
   std::remove(argv[2]);

@@ -32,20 +32,20 @@ uint64_t Perft(int depth);
 // -1 when the move is illegal. The child's list, generated to test legality, is its own list.
 int64_t CountAfter(Move move, int depth) {
   MakeMove(move);
-  ++CurPly;
+  ++T.CurPly;
   int64_t count = -1;
   if (depth == 1)
-    count = TurnLegal[SideToMove]() ? 1 : -1;
-  else if ((CurPly->end = MoveGenerators[SideToMove](CurPly->moves)))
+    count = TurnLegal[T.SideToMove]() ? 1 : -1;
+  else if ((T.CurPly->end = MoveGenerators[T.SideToMove](T.CurPly->moves)))
     count = int64_t(Perft(depth - 1));
-  --CurPly;
+  --T.CurPly;
   UnmakeMove(move);
   return count;
 }
 
 // Counts the paths of `depth` plies from the current node, whose moves are already generated.
 uint64_t Perft(int depth) {
-  PlyRecord* node = CurPly;
+  PlyRecord* node = T.CurPly;
   SaveSnapshot(node);
   uint64_t total = 0;
   for (const MoveEntry* m = node->moves; m < node->end; ++m) {
@@ -71,7 +71,7 @@ int SetUp(const std::vector<const char*>& args) {
 
 // Prints the count of every legal root move, sorted by move text, and returns their sum.
 uint64_t RootCounts(int depth) {
-  PlyRecord* root = CurPly;
+  PlyRecord* root = T.CurPly;
   SaveSnapshot(root);
   std::vector<std::pair<std::string, uint64_t>> lines;
   for (const MoveEntry* m = root->moves; m < root->end; ++m) {
@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
   if (end == args[1] || *end != '\0' || depth < 0 || depth > MaxDepth) return Fail("bad depth: ", args[1]);
 
   InitTables();
-  CurPly = &PlyStack[1];
+  T.CurPly = &T.PlyStack[1];
   if (const int failed = SetUp(args)) return failed;
-  if (!(CurPly->end = MoveGenerators[SideToMove](CurPly->moves))) return Fail("illegal position", "");
+  if (!(T.CurPly->end = MoveGenerators[T.SideToMove](T.CurPly->moves))) return Fail("illegal position", "");
 
   const auto start = std::chrono::steady_clock::now();
   const uint64_t total = depth == 0 ? 1 : RootCounts(int(depth));
