@@ -234,6 +234,8 @@ struct ThreadState {
   uint32_t IterationDepth = 0;
   std::atomic<uint64_t> Nodes{0};
   std::atomic<uint64_t> QuiesceNodes{0};
+  uint64_t NextNodeCheck = UINT64_MAX;  // the count at which the node limit is looked at next
+  uint32_t Generation = 0;              // the searches forgotten when this thread last searched
 };
 extern thread_local constinit ThreadState T;
 

@@ -87,6 +87,7 @@ int BenchCommand(const char* name, int count, char* const* words) {
     const auto start = std::chrono::steady_clock::now();
     Move move = threads > 0 ? ThinkOnThreads() : Think();
     auto took = std::chrono::steady_clock::now() - start;
+    AwaitHelpers();
     searching += took;
     uint64_t nodes = SearchNodes();
     total += nodes;

@@ -29,6 +29,8 @@ Signal StartSignal{{}, {}, false, true};
 Signal StartedSignal{{}, {}, false, true};
 Signal StoppedSignal{{}, {}, false, false};
 std::thread EngineThreadHandle;
+// When the command that asked for the current search arrived: its time counts from then.
+SearchClock::time_point SearchStart;
 
 void SetSignal(Signal& signal) {
   std::lock_guard<std::mutex> hold(signal.lock);
@@ -70,7 +72,7 @@ void ThinkHandler() {
   CompletedDepth = 0;
   TakeSharedGame();
   SetSignal(StartedSignal);
-  ThinkOnThreads();
+  ThinkOnThreads(SearchStart);
   IdleHandler();
   SetSignal(StartedSignal);
 }
@@ -89,17 +91,28 @@ void EngineThread() {
   }
 }
 
+// Milliseconds from `start` until `ms` after it, 0 once that has passed.
+uint32_t MsLeft(SearchClock::time_point start, uint32_t ms) {
+  auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(SearchClock::now() - start).count();
+  return ms - uint32_t(std::clamp<int64_t>(spent, 0, ms));
+}
+
 // The budget is spent: the search ends after the iteration under way. An iteration failing low
-// may take the extra time to finish; and since a move is never played unsearched, a search that
-// has not completed its first iteration finishes that one. Input is judged all the while.
-LineAction EndThinking(uint32_t extraMs, LineJudge judge) {
+// may take the extra time to finish; a search that has not completed its first iteration may
+// finish it while the first iteration's time lasts, and is stopped then. Input is judged all the
+// while.
+LineAction EndThinking(const MoveTime& time, SearchClock::time_point start, LineJudge judge) {
   TimeUpFlag = 1;
-  if (FailLowFlag && extraMs > 0) {
+  if (FailLowFlag && time.extraMs > 0) {
     LogLine("-M: FL - Extra time");
-    LineAction asked = AwaitEngine(extraMs, judge);
+    LineAction asked = AwaitEngine(time.extraMs, judge);
     if (asked != LineAction::Keep) return asked;
   }
-  if (CompletedDepth != 0) StopFlag = 1;
+  if (CompletedDepth == 0) {
+    LineAction asked = AwaitEngine(MsLeft(start, time.firstIterationMs), judge);
+    if (asked != LineAction::Keep || WaitStopped(0)) return asked;
+  }
+  StopFlag = 1;
   return AwaitEngine(NoTimeLimit, judge);
 }
 
@@ -113,7 +126,6 @@ void StopEngine() {
 }
 
 void StartEngine() {
-  StopFlag = 0;
   SetSignal(StartSignal);
   WaitSignal(StartedSignal, NoTimeLimit);
 }
@@ -131,6 +143,13 @@ void CreateEngineThread() {
   EngineThreadHandle = std::thread(EngineThread);
 }
 
+void StartCore() {
+  CreateEngineThread();
+  InitTables();
+  MatchHelpers();
+  StopEngine();
+}
+
 void JoinEngineThread() {
   if (EngineThreadHandle.joinable()) EngineThreadHandle.join();
 }
@@ -145,7 +164,10 @@ void EndEngineThread() {
 
 bool WaitStopped(uint32_t ms) { return WaitSignal(StoppedSignal, ms); }
 
-void StartSearch(const SearchLimits& limits, bool timeUp) {
+void StartSearch(const SearchLimits& limits, bool timeUp, SearchClock::time_point start) {
+  AwaitHelpers();
+  StopFlag = 0;
+  SearchStart = start;
   SetMaxDepth(limits.depth);
   NodeLimit = limits.nodes;
   RootRepetitionDraws = limits.rootRepetitionDraws;
@@ -165,7 +187,7 @@ LineAction AwaitPonderHit(LineJudge judge) {
 }
 
 LineAction AwaitSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudge judge) {
-  auto start = std::chrono::steady_clock::now();
+  const SearchClock::time_point start = SearchStart;
   if (limits.ponder) {
     LineAction asked = AwaitPonderHit(judge);
     if (asked != LineAction::PonderHit) {
@@ -176,10 +198,8 @@ LineAction AwaitSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudg
   // The budget comes from the clock as it is now (the interface may have sent it while the engine
   // pondered), and counts from the start of the search, pondering included.
   MoveTime time = MoveTimeFor(limits, firstOutOfBook);
-  auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  uint32_t left = time.budgetMs - uint32_t(std::min<int64_t>(spent.count(), time.budgetMs));
-  LineAction asked = AwaitEngine(time.limited ? left : NoTimeLimit, judge);
-  if (asked == LineAction::Keep && !WaitStopped(0)) asked = EndThinking(time.extraMs, judge);
+  LineAction asked = AwaitEngine(time.limited ? MsLeft(start, time.budgetMs) : NoTimeLimit, judge);
+  if (asked == LineAction::Keep && !WaitStopped(0)) asked = EndThinking(time, start, judge);
   // Under "infinite" the result waits for a stop, also when the search has ended by itself.
   if (asked == LineAction::Keep && limits.infinite) asked = AwaitStopLine(judge);
   if (asked != LineAction::Keep) StopEngine();

@@ -26,6 +26,9 @@ void ReleaseEngine();
 // Creates the signals and starts the engine thread; JoinEngineThread waits for it to end, and
 // EndEngineThread stops any search, has the thread end and waits for it (state Quitting).
 void CreateEngineThread();
+// The start-up of both protocols: the engine thread, parked for Idle, the tables and the helper
+// threads of SearchThreads.
+void StartCore();
 void JoinEngineThread();
 void EndEngineThread();
 // Waits for the engine thread to park, at most ms milliseconds; true when it parked.
@@ -34,8 +37,9 @@ bool WaitStopped(uint32_t ms);
 // ---- One search ----
 
 // Starts the search of the game position under the limits; with timeUp the search ends after
-// its first iteration. Every queued line of input is judged again by this search.
-void StartSearch(const SearchLimits& limits, bool timeUp);
+// its first iteration. Its time, and the thinking output's, counts from `start`, when the command
+// that asked for it arrived. Every queued line of input is judged again by this search.
+void StartSearch(const SearchLimits& limits, bool timeUp, SearchClock::time_point start);
 // Waits for the search as its limits say, judging every line of input meanwhile: on the
 // opponent's time until the ponder hit; then the move's time (MoveTimeFor), and once it is spent
 // the rest of an iteration failing low (extra time) or of the first iteration; then under

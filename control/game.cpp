@@ -15,12 +15,16 @@ bool InBookAfter[MaxGamePositions];
 
 }  // namespace
 
-SetUpResult SetBoard(const char* text, bool loadBook) {
+SetUpResult SetBoard(const char* text, bool loadBook, bool keepTable) {
+  AwaitHelpers();
   if (!SetUpPosition(text)) return SetUpRefused;
-  ClearTT();
-  bool bookMissing = loadBook && !LoadBook(BookToLoad());
+  bool bookMissing = false;
+  if (!keepTable) {
+    ClearTT();
+    bookMissing = loadBook && !LoadBook(BookToLoad());
+    MoveNumber = 1;
+  }
   MateFlag = 0;
-  MoveNumber = 1;
   InBookAfter[0] = InBookFlag;
   return bookMissing ? SetUpNoBook : SetUpDone;
 }
@@ -48,9 +52,10 @@ Move BookMove() {
 }
 
 SearchResult SearchMove(const SearchLimits& limits, LineJudge judge) {
+  const SearchClock::time_point start = SearchClock::now();
   bool firstOutOfBook = std::exchange(InBookFlag, false);
   MoveTime time = MoveTimeFor(limits, firstOutOfBook);
-  StartSearch(limits, !limits.ponder && time.limited && time.budgetMs == 0);
+  StartSearch(limits, !limits.ponder && time.limited && time.budgetMs == 0, start);
   LineAction stoppedBy = AwaitSearch(limits, firstOutOfBook, judge);
   SearchResult result{RootResult.move, RootResult.key, MateFlag != 0, stoppedBy};
   AdvanceMoveNumber();

@@ -20,8 +20,9 @@ enum SetUpResult {
 };
 // The one set-up of a new game from a FEN text, for every protocol's new game and position: the
 // position with its history, a cleared table, with loadBook the opening book, and a fresh search
-// state. Converts to false only when refused.
-SetUpResult SetBoard(const char* text, bool loadBook);
+// state. With keepTable the table (and the entries' ages) stays as it is, and loadBook is not
+// read. Converts to false only when refused.
+SetUpResult SetBoard(const char* text, bool loadBook, bool keepTable = false);
 // Plays a game move on the board and the game snapshot; false for 0 or when the game is too long.
 bool PlayGameMove(Move move);
 // Takes back the last `plies` game moves, book state included; false when fewer were played.

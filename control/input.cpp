@@ -105,6 +105,14 @@ LineAction JudgeNewLines(LineJudge judge) {
   Judged = std::max(Judged, size_t(Cursor > 0 ? 1 : 0));
   while (Judged < Lines.size()) {
     LineAction asked = judge(Trimmed(Lines[Judged]));
+    if (asked == LineAction::Quit) {
+      // The program ends with this line: what was queued before it is never answered.
+      Lines.erase(Lines.begin(), Lines.begin() + std::ptrdiff_t(Judged));
+      Cursor = 0;
+      Judged = 1;
+      SearchStopped = true;
+      return LineAction::Abort;
+    }
     if (asked == LineAction::Keep || asked == LineAction::Abort)
       Judged++;
     else

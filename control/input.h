@@ -39,6 +39,7 @@ enum class LineAction {
   Drop,     // nothing: the line has been dealt with already (answered at once)
   MoveNow,  // stop and play the best move found so far; the line is dropped
   Abort,    // stop and play no move; the line runs after the search
+  Quit,     // as Abort, and the lines before it are dropped: nothing more is answered
   PonderHit,  // the search on the opponent's time goes on as the engine's move; the line is dropped
 };
 // A protocol's judgement of such a line (without its line feed and outer blanks).
@@ -48,7 +49,7 @@ using LineJudge = LineAction (*)(const std::string& line);
 void StartJudging();
 // Waits at most ms milliseconds (NoTimeLimit: without limit) for the engine thread to park,
 // judging every line of input meanwhile. Returns MoveNow, Abort or PonderHit when a line (or the
-// end of input, Abort) asked for it; otherwise Keep, when the engine parked or the time ran out.
+// end of input, Abort) asked for it, Abort for a line judged Quit; otherwise Keep, when the engine parked or the time ran out.
 // The lines behind a PonderHit are judged by the next wait of the same search.
 LineAction AwaitEngine(uint32_t ms, LineJudge judge);
 // With the engine thread parked, waits for a line that ends the wait (MoveNow, Abort or

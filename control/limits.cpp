@@ -40,14 +40,22 @@ uint32_t ExtraTimeMs(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs
   return uint32_t(std::min<uint64_t>(extra, (clockMs - budget) / 2));
 }
 
+uint32_t FirstIterationMs(uint32_t budget, int64_t clockMs) {
+  uint32_t wait = std::max(budget, MinFirstIterationMs);
+  return clockMs == NoClock ? wait : std::max(budget, std::min(wait, ClockMsOf(clockMs) / 2));
+}
+
 MoveTime MoveTimeFor(const SearchLimits& limits, bool firstOutOfBook) {
   if (limits.untimed || limits.infinite) return MoveTime{false, 0, 0};
   // A fixed time per move overrides the clock's budget and gets no extra time.
-  if (limits.moveTimeMs != NoClock) return MoveTime{true, FixedBudget(uint32_t(limits.moveTimeMs), limits.clockMs), 0};
+  if (limits.moveTimeMs != NoClock) {
+    uint32_t budget = FixedBudget(uint32_t(limits.moveTimeMs), limits.clockMs);
+    return MoveTime{true, budget, 0, FirstIterationMs(budget, limits.clockMs)};
+  }
   uint32_t clock = limits.clockMs == NoClock ? 0 : ClockMsOf(limits.clockMs);
   uint32_t budget = limits.clockMs == NoClock ? 0 : BudgetForClock(clock, limits.movesPerControl, limits.incrementMs);
   if (firstOutOfBook) budget = BudgetOutOfBook(budget, limits.movesPerControl, clock);
-  return MoveTime{true, budget, ExtraTimeMs(budget, limits.movesPerControl, clock)};
+  return MoveTime{true, budget, ExtraTimeMs(budget, limits.movesPerControl, clock), FirstIterationMs(budget, limits.clockMs)};
 }
 
 uint32_t ClockMsOf(int64_t ms) { return uint32_t(std::clamp<int64_t>(ms, 0, MaxClockMs)); }

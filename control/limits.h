@@ -40,11 +40,15 @@ struct SearchLimits {
   uint32_t mateMoves = 0;  // above 0: the search ends once it finds a mate in this many moves
 };
 
-// The time of one move: wait budgetMs, and extraMs more while an iteration is failing low.
+// The time of one move: wait budgetMs, and extraMs more while an iteration is failing low. A
+// search that has not completed its first iteration when the budget is spent may go on until
+// firstIterationMs and is then stopped, so that threads starved of a core (more threads than
+// cores) cannot lose the game on time; the move is then the best legal one by the table.
 struct MoveTime {
   bool limited;
   uint32_t budgetMs;
   uint32_t extraMs;
+  uint32_t firstIterationMs = 0;
 };
 // The time of the next move under the limits; the first searched move after the book gets more.
 MoveTime MoveTimeFor(const SearchLimits& limits, bool firstOutOfBook);
@@ -61,6 +65,10 @@ uint32_t FixedBudget(uint32_t fixedMs, int64_t clockMs);
 // Extra time for an iteration failing low when the budget ran out: none for budgets of 2 s or
 // less, else movesPerControl budgets halved, at most half of what the budget leaves of the clock.
 uint32_t ExtraTimeMs(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs);
+// How long a first iteration is awaited: the budget, and at least MinFirstIterationMs unless that
+// is more than half the clock.
+inline constexpr uint32_t MinFirstIterationMs = 20;
+uint32_t FirstIterationMs(uint32_t budget, int64_t clockMs);
 
 // Readers of the interfaces' numbers into the limits.
 // A clock in milliseconds, negative counting as empty.

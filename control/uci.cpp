@@ -3,12 +3,15 @@
 // The interface sends the whole game with every "position"; a position that extends the one on
 // the board only plays the new moves, and one that stops short of it takes moves back, so that
 // the history (for repetitions) and the table survive from move to move, and every game move is
-// logged once. Any other position is a new game, set up as the xboard mode sets one up: cleared
-// table, and the book when the game starts from the initial position. The table is taken when
-// first needed (by "isready", "ucinewgame", "position" or "go"), at the size of the Hash option;
-// a change of Hash, OwnBook or "Clear Hash" gives the next of those commands a new table (with
-// the book) and sets the current position up again on it. The interface judges the game: no
-// result claims, and a drawn root is searched for a move like any other.
+// logged once. Any other position is a new game on the same table: an analysis GUI that steps
+// through positions keeps what the table learnt, and only a game from the initial position whose
+// book is not in the table (OwnBook on) clears it to load the book. The book answers only in a
+// game from the initial position. The table is taken when first needed (by "isready",
+// "ucinewgame", "position" or "go"), at the size of the Hash option; a change of Hash, OwnBook or
+// "Clear Hash" gives the next of those commands a new table (with the book) and sets the current
+// position up again on it. "ucinewgame" starts from nothing: a new table, and every search
+// thread's state forgotten. The interface judges the game: no result claims, and a drawn root is
+// searched for a move like any other.
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -43,8 +46,10 @@ uint32_t MoveOverheadMs = DefaultOverheadMs;
 uint32_t MultiPv = 1;
 
 // The table of this game is taken, cleared and holds the book: false until the first command
-// that needs it, and again after a change that calls for a new one.
+// that needs it, and again after a change that calls for a new one. BookInTable: the book was
+// loaded into it.
 bool TableReady = false;
+bool BookInTable = false;
 
 int BucketBitsFor(int mb) {
   int bits = MinBucketBits;
@@ -57,7 +62,10 @@ void SetHash(int mb) {
   if (BucketBitsFor(mb) != TTBucketBits) TableReady = false;
 }
 void ClearHash(int) { TableReady = false; }
-void SetThreads(int threads) { SearchThreads = uint32_t(threads); }
+void SetThreads(int threads) {
+  SearchThreads = uint32_t(threads);
+  MatchHelpers();
+}
 void SetOwnBook(int on) {
   if (bool(on) != OwnBook) TableReady = false;
   OwnBook = on;
@@ -124,17 +132,18 @@ std::string StartText = StartFen;
 bool FromStartpos = true;
 std::vector<std::string> PlayedMoves;
 
-// A new game from start through the one set-up, on a table of the Hash size, with the book when
-// OwnBook is on and the game starts from the initial position; false, with the position as it
-// was, when the FEN is refused.
-bool SetUpGame(const std::string& start, bool fromStartpos) {
+// A new game from start through the one set-up: on the table as it is, or on a new table of the
+// Hash size, with the book when OwnBook is on and the game starts from the initial position;
+// false, with the position as it was, when the FEN is refused.
+bool SetUpGame(const std::string& start, bool fromStartpos, bool newTable) {
   SetTableBits(BucketBitsFor(HashMb));
-  SetUpResult result = SetBoard(start.c_str(), OwnBook && fromStartpos);
+  const bool loadBook = OwnBook && fromStartpos;
+  SetUpResult result = SetBoard(start.c_str(), loadBook, !newTable);
   if (!result) {
     OutputLine("info string refused fen ", start, ": the position stays as it was");
     return false;
   }
-  if (TTBucketBits != BucketBitsFor(HashMb))
+  if (newTable && TTBucketBits != BucketBitsFor(HashMb))
     OutputLine("info string Hash ", HashMb, " MB refused by the system: the table keeps ", int((BytesPerBucket << TTBucketBits) >> 20), " MB");
   if (result == SetUpNoBook) {
     OutputLine("info string no book: Tovrel.book is missing or damaged");
@@ -143,14 +152,15 @@ bool SetUpGame(const std::string& start, bool fromStartpos) {
   StartText = start;
   FromStartpos = fromStartpos;
   PlayedMoves.clear();
+  if (newTable) BookInTable = loadBook;
   TableReady = true;
   return true;
 }
 
 // Brings the board to start and moves. A game that extends the board's only plays the new moves
 // and one that stops short of it takes moves back, so that the history (for repetitions) and the
-// table survive from move to move; any other game is set up anew, as is every game after a
-// change that calls for a new table. The moves before an illegal one are played, the rest
+// table survive from move to move; any other game is set up anew, on the same table unless it
+// needs a new one (after a change that calls for one, or for the book). The moves before an illegal one are played, the rest
 // dropped. Each refusal names the refused word.
 void SetGamePosition(const std::string& start, bool fromStartpos, const std::vector<std::string>& moves) {
   size_t played = PlayedMoves.size();
@@ -161,7 +171,7 @@ void SetGamePosition(const std::string& start, bool fromStartpos, const std::vec
       TakeBackGame(int(played - moves.size()));
       PlayedMoves.resize(moves.size());
     }
-  } else if (!SetUpGame(start, fromStartpos)) {
+  } else if (!SetUpGame(start, fromStartpos, !TableReady || (fromStartpos && OwnBook && !BookInTable))) {
     return;
   }
   for (size_t i = PlayedMoves.size(); i < moves.size(); i++) {
@@ -184,7 +194,8 @@ bool Pondering = false;  // a "go ponder" search that no "ponderhit" has turned 
 
 // The UCI mode's judgement of a line that arrives during a search: "isready" is answered at once,
 // "ponderhit" turns a ponder search into the move's timed search, "stop" ends the search with its
-// move, "quit" ends it without one; the rest runs after the search, in order.
+// move, "quit" ends it without one and drops what came before it; the rest runs after the search,
+// in order.
 LineAction ReadUciLine(const std::string& line) {
   std::string word = WordOf(line, 0);
   if (word == "isready") {
@@ -200,7 +211,7 @@ LineAction ReadUciLine(const std::string& line) {
     LogLine("::cmd:: ", line);
     return LineAction::MoveNow;
   }
-  return word == "quit" ? LineAction::Abort : LineAction::Keep;
+  return word == "quit" ? LineAction::Quit : LineAction::Keep;
 }
 
 // What "go" asks for: the limits of the search, and whether the book may answer.
@@ -280,9 +291,9 @@ GoCommand ReadGo(const std::vector<std::string>& words) {
   return go;
 }
 
-// The book's move for the position, announced, when there is one.
+// The book's move for the position, announced, when there is one; a game from a FEN has none.
 bool AnswerFromBook() {
-  Move move = BookMove();
+  Move move = FromStartpos ? BookMove() : 0;
   if (move == 0) return false;
   char text[8];
   MoveToText(text, move);
@@ -337,7 +348,10 @@ void SetOption(const std::vector<std::string>& words) {
   option->set(option->type == OptionType::Check ? text == "true" : int(number));
 }
 
-void UciNewGame(const std::vector<std::string>&) { SetUpGame(StartFen, true); }
+void UciNewGame(const std::vector<std::string>&) {
+  ForgetSearches();
+  SetUpGame(StartFen, true, true);
+}
 
 // "position startpos|fen FEN [moves ...]".
 void Position(const std::vector<std::string>& words) {
@@ -393,10 +407,7 @@ void RunLine(const std::string& line) {
 int UciLoop() {
   ReportIteration = PrintUciInfo;
   ShowThinking = true;
-  CreateEngineThread();
-  InitTables();
-  StopEngine();
-  EngineState = Idle;
+  StartCore();
   RunLine("uci" + ReadRestOfLine(MaxLineLength));
   while (EngineState != Quitting) {
     std::string line = ReadRestOfLine(MaxLineLength);

@@ -116,7 +116,7 @@ void StartAnalysis() {
   limits.infinite = true;
   limits.depth = GameLimits.depth;
   limits.rootRepetitionDraws = false;  // the analyst wants the root's moves searched
-  StartSearch(limits, false);
+  StartSearch(limits, false, SearchClock::now());
 }
 
 void EndAnalysis() {
@@ -253,10 +253,12 @@ void MoveTime(const std::string&) {
 
 // "hard": after each of its moves the engine thinks on the opponent's time; "easy" ends that.
 bool PonderFlag = false;
-// "cores N": the searches that follow run on N threads (at most MaxSearchThreads).
+// "cores N": the searches that follow run on N threads (at most MaxSearchThreads), created now.
 void Cores(const std::string&) {
   std::string number;
-  if (ReadNumber(number) && NumberOf(number) >= 1) SearchThreads = std::min(uint32_t(NumberOf(number)), MaxSearchThreads);
+  if (!ReadNumber(number) || NumberOf(number) < 1) return;
+  SearchThreads = std::min(uint32_t(NumberOf(number)), MaxSearchThreads);
+  MatchHelpers();
 }
 
 void Hard(const std::string&) { PonderFlag = true; }
@@ -338,7 +340,7 @@ const Command Commands[] = {
     {"hard", Hard, DuringAnalysis::Runs, true, false},
     {"easy", Easy, DuringAnalysis::Runs, true, false},
     {"hint", Hint, DuringAnalysis::Runs, true, false},
-    {"cores", Cores, DuringAnalysis::Runs, true, false},
+    {"cores", Cores, DuringAnalysis::Restarts, true, false},  // the helpers change between searches only
 };
 const Command TimeCommand{"time", Time, DuringAnalysis::Runs, false, false};
 const Command MoveCommand{"", OpponentMove, DuringAnalysis::Restarts, true, false};
@@ -375,6 +377,7 @@ LineAction ReadXboardLine(const std::string& line) {
     return LineAction::MoveNow;
   }
   const Command* command = FindCommand(WordOf(line, 0));
+  if (command != nullptr && command->run == Quit) return LineAction::Quit;
   return command != nullptr && command->abortsMove ? LineAction::Abort : LineAction::Keep;
 }
 
@@ -397,6 +400,7 @@ LineAction ReadPonderLine(const std::string& line) {
     return LineAction::PonderHit;
   }
   const Command* command = FindCommand(word);
+  if (command != nullptr && command->run == Quit) return LineAction::Quit;
   if (command == &MoveCommand || word == "easy" ||
       (command != nullptr && (command->abortsMove || command->analysis != DuringAnalysis::Runs)))
     return LineAction::Abort;
@@ -468,9 +472,7 @@ bool Initialise(const std::string& firstWord) {
   OutputLine("feature done=0");
   OutputLine("feature setboard=1");
   ReportIteration = PrintXboardThinking;
-  CreateEngineThread();
-  InitTables();
-  ClearTT();
+  StartCore();
   // A playable position before the interface sends one, so that an early move or "go" is safe.
   SetBoard(StartFen, false);
   OutputLine("feature done=1");
@@ -479,8 +481,6 @@ bool Initialise(const std::string& firstWord) {
 
 int CommandLoop(const std::string& firstWord) {
   if (!Initialise(firstWord)) return 0;
-  StopEngine();
-  EngineState = Idle;
   std::string word;
   while (EngineState != Quitting) {
     size_t length = ReadWord(word);

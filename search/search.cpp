@@ -22,8 +22,12 @@ struct Window {
   Bound bound;
 };
 
+// The plies from the root to a node, counted on the ply stack: a helper that starts below the
+// root counts them as the main search does.
+inline int PliesFromRoot(const PlyRecord* ply) { return int(ply - RootPly()); }
+
 // Score of the side to move when it is mated at this node.
-inline int MatedScore(int depth) { return -(MateScore - (int(T.IterationDepth) - depth)); }
+inline int MatedScore(const PlyRecord* ply) { return -(MateScore - PliesFromRoot(ply)); }
 
 // The previous move left a king capturable: the parent sees -8190 and never picks it.
 inline int Illegal(PlyRecord* ply) {
@@ -131,11 +135,13 @@ int AlphaBeta(int depth, int alpha, int beta) {
     ply->needGen = 0;
   }
 
-  // 4. Draw test, after the probe so that a table hit costs nothing more. Near the root one
-  //    earlier occurrence counts as a draw, deeper down the game must really be drawn; the root
-  //    itself follows the rule of this search.
-  int fromRoot = int(T.IterationDepth) - depth;
-  if (IsDraw(fromRoot > 1 ? 2 : fromRoot == 1 ? 1 : RootRepeatCount)) {
+  // 4. Draw test, after the probe so that a table hit costs nothing more. Right below the root
+  //    one earlier occurrence counts as a draw, deeper down the game must really be drawn. The
+  //    root's moves are searched even when its position occurred before, so that a won game is
+  //    not drawn by a repetition the engine walks into; only a game already drawn by its own
+  //    rule is not searched, and only where the engine judges the game (the xboard mode).
+  const int fromRoot = PliesFromRoot(ply);
+  if (fromRoot > 0 ? IsDraw(fromRoot > 1 ? 2 : 1) : RootRepetitionDraws && IsDraw(2)) {
     ply->spare.key = 0;
     return 0;
   }
@@ -154,8 +160,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
       PrefetchChild(key, ply->cur[1].move);
     }
     Move move = PlayCurrent(ply);
-    if (CountNode(T.Nodes) + uint64_t(T.QuiesceNodes.load(std::memory_order_relaxed)) >= NodeLimit)
-      NodeLimitReached();
+    if (CountNode(T.Nodes) + T.QuiesceNodes.load(std::memory_order_relaxed) >= T.NextNodeCheck) CheckNodeLimit();
     T.CurPly->needGen = 1;
     score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
     TakeBack(ply, move);
@@ -171,7 +176,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
   }
 
   // 10. No legal move: checkmate or stalemate.
-  return EndWithoutMove(ply, depth, InCheckHere(ply) ? MatedScore(depth) : 0);
+  return EndWithoutMove(ply, depth, InCheckHere(ply) ? MatedScore(ply) : 0);
 }
 
 int Quiesce(int depth, int alpha, int beta) {
@@ -232,7 +237,7 @@ int Quiesce(int depth, int alpha, int beta) {
   }
 
   // 8. In check with no legal evasion: mated.
-  if (w.best == NoScore) return EndWithoutMove(ply, 0, MatedScore(depth));
+  if (w.best == NoScore) return EndWithoutMove(ply, 0, MatedScore(ply));
 
   // 9. A result in check covers every evasion, so it is stored one deeper than a capture-only one.
   StoreTT(inCheck ? 1 : 0, w.bound, w.best, ply->best->move);

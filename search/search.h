@@ -9,15 +9,17 @@
 //
 // TransTable has one half per side to move, 2^TTBucketBits buckets of two slots each (2^18 by
 // default); the bucket is the low TTBucketBits bits of HashKey. A slot holds a position when its
-// check field equals HashKey bits 16..31 and keyHigh equals bits 32..63. Replacement: slot 0 is overwritten for its own position only by a
-// deeper (or equally deep exact) result; otherwise a new entry whose depth + age beats slot 0
-// pushes slot 0 into slot 1, or else replaces slot 1 if it beats that.
+// check field equals HashKey bits 16..31 and keyHigh equals bits 32..63. Replacement: slot 0 is
+// overwritten for its own position only by a deeper (or equally deep exact) result; otherwise a
+// new entry whose depth beats slot 0's depth less the searches since it was written pushes slot 0
+// into slot 1, or else replaces slot 1 if it beats that.
 // Age 0 with a move marks a book entry: it supplies a move and never a score.
 // Scores are centipawns from the side to move's view: 8190 illegal position (king capturable),
 // -8190 no move found yet, -(8100 - d) mated d plies from the root, +-8100 the full window.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -136,9 +138,10 @@ inline int EntryScore(const HashEntry& e) { return int(e.score) + NoScore; }
 inline bool IsBookEntry(const HashEntry& e) { return e.age == 0 && e.move != 0; }
 
 // Entry ages are the low bits of MoveNumber, the count of the engine's searched moves; age 0
-// marks book entries, so MoveNumber never takes a value whose age would be 0.
+// marks book entries, so MoveNumber never takes a value whose age would be 0. Helpers that are
+// still stopping read it while the main thread raises it, hence the atomic.
 inline constexpr uint16_t AgeMask = 511;
-extern uint16_t MoveNumber;
+extern std::atomic<uint16_t> MoveNumber;
 // Raises MoveNumber by one, past the values whose age would be 0.
 void AdvanceMoveNumber();
 
@@ -171,10 +174,6 @@ void StoreBookEntry(Move move);
 // one iteration fewer and the root is searched again one iteration sooner. Nothing without an
 // entry.
 void LowerRepeatingEntryDepth();
-// Writes the principal variation of the log (at most n moves, each followed by a blank) from the
-// table into buffer (6n + 1 bytes). A walk that stops early says why: "draw" or "#" for an entry
-// without a move, "NOE" for no entry.
-void PvText(char* buffer, int n);
 
 // Draw by material, by the fifty-move counter, or by `count` earlier occurrences of the position.
 bool IsDraw(int count);
@@ -183,8 +182,16 @@ bool RepeatsAfter(Move move, int count);
 
 int AlphaBeta(int depth, int alpha, int beta);
 int Quiesce(int depth, int alpha, int beta);
-// Iterative deepening on the calling thread; leaves the result in RootResult.
-Move Think();
+// Every search thread forgets what its earlier searches left (its killers, its pawn cache) at its
+// next search, so that a new game (UCI's) searches exactly as after a start. The table is not
+// touched.
+void ForgetSearches();
+// Called by each search thread when it starts a search: forgets, when ForgetSearches asked it to.
+void StartAfresh();
+// Iterative deepening on the calling thread; leaves the result in RootResult. The thinking
+// output's time counts from `start`.
+using SearchClock = std::chrono::steady_clock;
+Move Think(SearchClock::time_point start = SearchClock::now());
 // The root's record in the calling thread's ply stack; record 0 is below it.
 inline PlyRecord* RootPly() { return &T.PlyStack[1]; }
 // Makes the move at cur and moves CurPly to the child's record.
@@ -211,7 +218,14 @@ inline constexpr int AspirationWidth = 30;
 // no search runs.
 inline constexpr uint32_t MaxSearchThreads = 256;
 extern std::atomic<uint32_t> SearchThreads;
-Move ThinkOnThreads();
+// Starts or ends helpers until there are SearchThreads - 1, at once: a GUI sets the number before
+// it asks whether the engine is ready, so that no move's time pays for creating them.
+void MatchHelpers();
+// ThinkOnThreads returns once the main search has its move, while its helpers may still be
+// stopping; this waits for them. Everything that changes what the helpers read (the table, the
+// shared game, the search's limits, the helpers themselves) calls it first.
+void AwaitHelpers();
+Move ThinkOnThreads(SearchClock::time_point start = SearchClock::now());
 // The nodes of the current search, alpha-beta and quiescence, on every search thread; read by
 // the main search thread.
 uint64_t SearchNodes();
@@ -229,12 +243,23 @@ bool IsMateScore(int score);
 // holds for the positions that follow, at most maxLength moves. It ends before a move that is not
 // legal and after one that leads to a repetition (or another draw). The position is unchanged
 // afterwards.
+// Why a line ends: its length reached, no entry for the next position, an entry without a move
+// (endScore: a draw's 0, else a mate), a table move that is not legal there (another position's
+// under the same key), or a position that repeats.
+enum class LineEnd : uint8_t { Length, NoEntry, NoMove, Illegal, Drawn };
 struct Variation {
   Move moves[DepthLimit];
   int length;
   bool mates;  // the line ends in checkmate
+  LineEnd end;
+  int endScore;
 };
 void ReadVariation(Move first, int maxLength, Variation& line);
+// The line as the log writes it: each move followed by a blank, then why it ends short: "NOE "
+// (no entry, or none for this position), "draw " or "# " (an entry without a move: a draw, a
+// mate). Returns the end of the text; the buffer holds VariationLogSize bytes.
+inline constexpr int VariationLogSize = 6 * DepthLimit + 8;
+char* VariationLogText(const Variation& line, char* buffer);
 // How far to read an iteration's line: its depth, and for a mate score as far as the mate, so
 // that the distance is counted on the board; only the first `depth` moves are shown.
 inline int ShownLength(uint32_t depth, int score) { return IsMateScore(score) ? int(DepthLimit) : int(depth); }
@@ -253,13 +278,11 @@ extern std::atomic<uint8_t> FailLowFlag;  // set by Think while a fail low is be
 inline constexpr uint32_t FirstDepth = 2;
 extern uint32_t MaxIterationDepth;  // deepest iteration, FirstDepth..DepthLimit
 void SetMaxDepth(uint32_t depth);
-// A root that occurred before in the game scores as a draw without a search when its table slot
-// has a move to play (the game's own rule); otherwise, and always when this is false (analysis),
-// the root's moves are searched and only the positions below it are tested for repetition.
+// A root whose game is drawn by its own rule (material, the fifty-move rule, a third occurrence)
+// scores as a draw without a search when this is set (the xboard mode, where the engine judges
+// the game); otherwise (analysis, UCI) its moves are searched all the same. A root that occurred
+// only once before is searched in either case.
 extern bool RootRepetitionDraws;
-// The occurrences before that make the root a draw in this search: 1 by the game's rule, 2 when
-// the root is searched all the same.
-extern int RootRepeatCount;
 // What a search asks of its root, set before it starts (SetRootLimits):
 // - RootMoveSet: when RootMoveSetSize > 0, the only root moves searched (legal moves);
 // - PvLines: the best root moves searched and reported in every iteration, each with its own
@@ -290,6 +313,10 @@ uint32_t SelectiveDepth();
 inline constexpr uint64_t NoNodeLimit = UINT64_MAX;
 extern uint64_t NodeLimit;
 void NodeLimitReached();
+// Each search thread counts toward the limit: the count at which a search thread starts looking
+// at the sum of every thread's nodes, and the look itself.
+uint64_t FirstNodeCheck();
+void CheckNodeLimit();
 // What the search has done so far, for the thread that runs the clock and status requests: the
 // depth of the iteration under way, the nodes of the iterations completed, and the depth of the
 // last completed iteration (0 before the first).

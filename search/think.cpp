@@ -21,9 +21,8 @@ namespace {
 constexpr uint32_t FirstLoggedDepth = 5;
 
 constexpr int PositionTextSize = 96;
-constexpr int PvTextSize = 6 * DepthLimit + 1;
 
-std::chrono::steady_clock::time_point SearchStart;
+SearchClock::time_point SearchStart;
 // The first move of the best line the interface saw last.
 Move ShownMove;
 
@@ -162,8 +161,10 @@ bool SearchSettled(int depth) {
 }
 
 void LogIteration(int score) {
-  char pv[PvTextSize];
-  PvText(pv, int(T.IterationDepth));
+  Variation line;
+  ReadVariation(0, int(T.IterationDepth), line);
+  char pv[VariationLogSize];
+  VariationLogText(line, pv);
   LogLine("-E:N= ", uint32_t(T.Nodes), "\t", T.IterationDepth, ":\t", score, "\t", pv);
 }
 
@@ -224,12 +225,23 @@ uint32_t MaxIterationDepth = DepthLimit;
 uint8_t MateFlag;
 MoveEntry RootResult;
 bool RootRepetitionDraws = true;
-int RootRepeatCount = 1;
 std::atomic<bool> ShowThinking{false};
 void (*ReportIteration)(uint32_t depth, int score, Move first, uint32_t rank) = nullptr;
 std::atomic<uint32_t> ProgressDepth{0};
 std::atomic<uint64_t> ProgressNodes{0};
 std::atomic<uint32_t> CompletedDepth{0};
+
+std::atomic<uint32_t> SearchGeneration{0};
+
+void ForgetSearches() { ++SearchGeneration; }
+
+void StartAfresh() {
+  const uint32_t generation = SearchGeneration;
+  if (T.Generation == generation) return;
+  for (PlyRecord& ply : T.PlyStack) ply.killer1 = ply.killer2 = 0;
+  ClearPawnCache();
+  T.Generation = generation;
+}
 
 void NodeLimitReached() {
   TimeUpFlag = 1;
@@ -263,14 +275,16 @@ uint32_t SearchMs() {
   return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-Move Think() {
+Move Think(SearchClock::time_point start) {
   // Start 1. Fresh result and counters; the root list is generated on the first visit and kept
   //          with its scores as keys through every iteration.
-  SearchStart = std::chrono::steady_clock::now();
+  SearchStart = start;
+  StartAfresh();
   T.PlyStack[0].best = &RootResult;
   RootResult = MoveEntry{0, 0};
   T.Nodes = 0;
   T.QuiesceNodes = 0;
+  T.NextNodeCheck = FirstNodeCheck();
   FailLowFlag = 0;
   CompletedDepth = 0;
   ShownMove = 0;
@@ -286,8 +300,6 @@ Move Think() {
   int alpha = -MateScore;
   int beta = MateScore;
   T.IterationDepth = SeedFromTable(alpha, beta);
-  const HashEntry slot0 = LoadSlot(CurrentBucket()[0]);
-  RootRepeatCount = RootRepetitionDraws && HoldsPosition(slot0) && slot0.move != 0 ? 1 : 2;
 
   // Start 4.
   MateFlag = 0;

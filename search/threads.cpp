@@ -44,6 +44,22 @@ uint32_t Searching = 0;
 uint32_t Registered = 0;
 bool HelpersEnd = false;
 
+// The main search thread's counters, for the node limit of a search on several threads.
+NodeCounters MainNodes;
+// Set when ThinkOnThreads has returned while its helpers may still be stopping: StopFlag as Think
+// left it, which AwaitHelpers restores once they have.
+bool HelpersStopping = false;
+uint8_t StopAfterThink = 0;
+
+// Every search thread's nodes in the current search.
+uint64_t AllNodes() {
+  if (HelperCount == 0) return T.Nodes.load(std::memory_order_relaxed) + T.QuiesceNodes.load(std::memory_order_relaxed);
+  uint64_t nodes = MainNodes.alphaBeta->load(std::memory_order_relaxed) + MainNodes.quiescence->load(std::memory_order_relaxed);
+  for (uint32_t k = 0; k < HelperCount; k++)
+    nodes += HelperNodes[k].alphaBeta->load(std::memory_order_relaxed) + HelperNodes[k].quiescence->load(std::memory_order_relaxed);
+  return nodes;
+}
+
 // Helper number `helper` at a node of the main search's line, `depth` above the horizon, whose
 // score for the side to move is expected to be `expected`: first the node's moves but the line's
 // own, then the line's next node. The main search takes the line's move first and reaches the
@@ -89,6 +105,8 @@ void HelpLine(uint32_t helper, int depth, int expected) {
 // until stopped, as the main search may still be busy.
 void Help(uint32_t helper) {
   T.IterationDepth = 0;
+  T.NextNodeCheck = FirstNodeCheck();
+  StartAfresh();
   PlyRecord* root = RootPly();
   T.CurPly = root;
   if (MakeRootList() > 1) {
@@ -121,9 +139,10 @@ void HelperThread(uint32_t helper) {
   }
 }
 
-// Starts or ends helpers until there are SearchThreads - 1; waits until each new one has
-// registered its counters.
+}  // namespace
+
 void MatchHelpers() {
+  AwaitHelpers();
   uint32_t wanted = std::clamp(SearchThreads.load(), 1u, MaxSearchThreads) - 1;
   if (wanted == HelperCount) return;
   EndHelpers();
@@ -134,8 +153,6 @@ void MatchHelpers() {
     Helpers[HelperCount] = std::thread(HelperThread, HelperCount + 1);
   HelpersIdle.wait(hold, [] { return Registered == HelperCount; });
 }
-
-}  // namespace
 
 int MakeRootList() {
   PlyRecord* root = RootPly();
@@ -151,9 +168,9 @@ int MakeRootList() {
   return int(kept - root->moves);
 }
 
-Move ThinkOnThreads() {
+Move ThinkOnThreads(SearchClock::time_point start) {
   MatchHelpers();
-  if (HelperCount == 0) return Think();
+  if (HelperCount == 0) return Think(start);
   ShareGame();
   {
     std::lock_guard<std::mutex> hold(HelperLock);
@@ -161,19 +178,44 @@ Move ThinkOnThreads() {
       HelperNodes[k].alphaBeta->store(0);
       HelperNodes[k].quiescence->store(0);
     }
+    MainNodes = {&T.Nodes, &T.QuiesceNodes};
     Searching = HelperCount;
     ++SearchNumber;
     ProgressDepth = 0;  // the helpers follow this search's depths, not the last one's
   }
   HelperWake.notify_all();
-  Move move = Think();
-  // The helpers stop at the flag; then it is as Think left it, for whoever searches next on this
-  // thread without a new start (the bench). A stop that comes meanwhile finds the search over.
-  uint8_t stopped = StopFlag.exchange(1);
+  Move move = Think(start);
+  // The helpers stop at the flag. The move is the main search's alone, so it goes out at once,
+  // without waiting for every helper to see the flag (with more threads than cores that can take
+  // long); whatever next needs the table, the shared game or the helpers waits for them first.
+  StopAfterThink = StopFlag.exchange(1);
+  HelpersStopping = true;
+  return move;
+}
+
+void AwaitHelpers() {
+  if (!HelpersStopping) return;
   std::unique_lock<std::mutex> hold(HelperLock);
   HelpersIdle.wait(hold, [] { return Searching == 0; });
-  StopFlag = stopped;
-  return move;
+  StopFlag = StopAfterThink;
+  HelpersStopping = false;
+}
+
+uint64_t FirstNodeCheck() {
+  return NodeLimit == NoNodeLimit ? NoNodeLimit : std::max<uint64_t>(NodeLimit / (HelperCount + 1), 1);
+}
+
+// The limit is on the sum of every thread's nodes, as the output counts them; each thread looks
+// at the sum when it has counted its share of what is left, and at every node once it is reached.
+void CheckNodeLimit() {
+  const uint64_t own = T.Nodes.load(std::memory_order_relaxed) + T.QuiesceNodes.load(std::memory_order_relaxed);
+  const uint64_t total = AllNodes();
+  if (total >= NodeLimit) {
+    NodeLimitReached();
+    T.NextNodeCheck = own + 1;
+  } else {
+    T.NextNodeCheck = own + std::max<uint64_t>((NodeLimit - total) / (HelperCount + 1), 1);
+  }
 }
 
 uint64_t SearchNodes() {
@@ -185,6 +227,7 @@ uint64_t SearchNodes() {
 }
 
 void EndHelpers() {
+  AwaitHelpers();
   {
     std::lock_guard<std::mutex> hold(HelperLock);
     HelpersEnd = true;

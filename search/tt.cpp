@@ -1,15 +1,18 @@
 // Transposition table, principal-variation text and the draw test on the game history.
 //
-// A slot's worth for replacement is its depth plus its age stamp, so that among entries of
-// equal depth the later search wins and old deep entries fade out as MoveNumber grows. The age
-// stamp is the low 9 bits of MoveNumber, which AdvanceMoveNumber keeps from being 0 so that a
-// search entry is never taken for a book entry.
+// A slot's worth for replacement is its depth less the searches since it was written, so that
+// among entries of equal depth the later search wins and old deep entries fade out as MoveNumber
+// grows. The age stamp is the low 9 bits of MoveNumber, which AdvanceMoveNumber keeps from being
+// 0 so that a search entry is never taken for a book entry; the searches since a stamp are
+// counted in the same 9 bits, so that the rule holds past the 511th search of a game.
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "eval/eval.h"
 #include "search/search.h"
@@ -19,9 +22,12 @@ uint32_t TTBucketMask = (1u << DefaultBucketBits) - 1;
 HashSlot (*TransTable[2])[2];
 uint8_t (*TransTags[2])[2];
 
-uint16_t MoveNumber = 1;
+std::atomic<uint16_t> MoveNumber{1};
 
 namespace {
+
+// A part of the table smaller than this is not worth a thread of its own to clear.
+constexpr size_t MinClearPart = size_t(16) << 20;
 
 // Aligned to a 2 MB huge page so that the kernel can back the table with huge pages: random
 // probes then miss the cache but rarely the TLB.
@@ -71,11 +77,14 @@ constexpr int MinRepeatCount = 6;
 // More reversible moves than this end the game as a draw.
 constexpr int FiftyMoveLimit = 100;
 
-// Signed 16-bit comparison of replacement worth; the new entry wins ties only as an exact
-// score over a bound.
-inline bool Beats(int newWorth, Bound bound, const HashEntry& slot) {
-  int16_t slotWorth = int16_t(slot.depth + slot.age);
-  return int16_t(newWorth) > slotWorth || (int16_t(newWorth) == slotWorth && bound == Exact && slot.bound != Exact);
+// The searches since an entry of this age was written, `now` being the current age.
+inline int SearchesSince(uint32_t age, uint32_t now) { return int((now - age) & AgeMask); }
+
+// Whether a new entry of this depth and bound is worth more than the slot: the new entry wins
+// ties only as an exact score over a bound.
+inline bool Beats(int depth, Bound bound, const HashEntry& slot, uint32_t now) {
+  const int slotWorth = int(slot.depth) - SearchesSince(slot.age, now);
+  return depth > slotWorth || (depth == slotWorth && bound == Exact && slot.bound != Exact);
 }
 
 // Writes the entry into a slot, and its tag beside it.
@@ -97,7 +106,7 @@ inline HashEntry NewEntry(int depth, Bound bound, int score, Move move) {
   e.move = move;
   e.depth = uint32_t(depth);
   e.bound = bound;
-  e.age = MoveNumber & AgeMask;
+  e.age = MoveNumber.load(std::memory_order_relaxed) & AgeMask;
   e.score = uint32_t(score - NoScore);
   return e;
 }
@@ -105,14 +114,29 @@ inline HashEntry NewEntry(int depth, Bound bound, int score, Move move) {
 }  // namespace
 
 void AdvanceMoveNumber() {
-  if ((++MoveNumber & AgeMask) == 0) ++MoveNumber;
+  uint16_t next = uint16_t(MoveNumber + 1);
+  if ((next & AgeMask) == 0) ++next;
+  MoveNumber = next;
 }
 
 // Zeroes every slot (move 0, depth 0, Exact, age 0, score -8190) and every tag, which stays the
-// low byte of its slot's keyHigh. A kernel that refuses huge pages leaves ordinary ones.
+// low byte of its slot's keyHigh. A kernel that refuses huge pages leaves ordinary ones. A large
+// table is cleared in as many parts as there are search threads, each on a thread of its own:
+// clearing (and first touching) gigabytes takes seconds on one core.
 void ClearTT() {
+  AwaitHelpers();
   if (TableMemory == nullptr || WantedBits != TTBucketBits) AllocateTT();
-  std::memset(TableMemory, 0, (size_t(1) << TTBucketBits) * BytesPerBucket);
+  const size_t bytes = (size_t(1) << TTBucketBits) * BytesPerBucket;
+  const size_t parts = std::clamp<size_t>(SearchThreads.load(), 1, bytes / MinClearPart + 1);
+  char* memory = static_cast<char*>(TableMemory);
+  auto clearPart = [memory, bytes, parts](size_t k) {
+    const size_t from = bytes * k / parts, to = bytes * (k + 1) / parts;
+    std::memset(memory + from, 0, to - from);
+  };
+  std::vector<std::thread> clearing;
+  for (size_t k = 1; k < parts; k++) clearing.emplace_back(clearPart, k);
+  clearPart(0);
+  for (std::thread& thread : clearing) thread.join();
 }
 
 void SetTableBits(int bits) { WantedBits = std::clamp(bits, MinBucketBits, MaxBucketBits); }
@@ -169,11 +193,11 @@ void StoreTT(int depth, Bound bound, int score, Move move) {
       PutSlot(bucket[0], tags[0], NewEntry(depth, bound, score, move));
     return;
   }
-  int worth = depth + MoveNumber;
-  if (Beats(worth, bound, first)) {
+  const uint32_t now = MoveNumber.load(std::memory_order_relaxed) & AgeMask;
+  if (Beats(depth, bound, first, now)) {
     PutSlot(bucket[1], tags[1], first);
     PutSlot(bucket[0], tags[0], NewEntry(depth, bound, score, move));
-  } else if (Beats(worth, bound, LoadSlot(bucket[1]))) {
+  } else if (Beats(depth, bound, LoadSlot(bucket[1]), now)) {
     PutSlot(bucket[1], tags[1], NewEntry(depth, bound, score, move));
   }
 }
@@ -208,31 +232,6 @@ void LowerRepeatingEntryDepth() {
   if (n == NoSlot) return;
   e.depth &= ~1u;
   PutSlot(CurrentBucket()[n], CurrentTags()[n], e);
-}
-
-// Follows slot 0's moves from the current position; the position is unchanged afterwards.
-void PvText(char* buffer, int n) {
-  *buffer = 0;
-  if (n == 0) return;
-  const HashEntry e = LoadSlot(CurrentBucket()[0]);
-  if (!HoldsPosition(e)) {
-    std::strcpy(buffer, "NOE ");
-    return;
-  }
-  if (e.move == 0) {
-    std::strcpy(buffer, EntryScore(e) == 0 ? "draw " : "# ");
-    return;
-  }
-  Move move = e.move;
-  char* p = MoveToText(buffer, move);
-  *p++ = ' ';
-  *p = 0;
-  SaveSnapshot(T.CurPly);
-  MakeMove(move);
-  T.CurPly++;
-  PvText(p, n - 1);
-  T.CurPly--;
-  UnmakeMove(move);
 }
 
 // Draw by material, by the fifty-move rule, or by `count` earlier occurrences of the position

@@ -5,6 +5,7 @@
 // checked legal before it is shown, and a line that repeats a position is cut there.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -12,11 +13,26 @@
 
 namespace {
 
+// The move the table holds for the current position; without one, the line notes why.
+Move TableMove(Variation& line) {
+  auto e = FindEntry();
+  if (!e) {
+    line.end = LineEnd::NoEntry;
+    return 0;
+  }
+  if (e->move == 0) {
+    line.end = LineEnd::NoMove;
+    line.endScore = EntryScore(*e);
+  }
+  return e->move;
+}
+
 // Follows the line from the current position, one record of the ply stack per move; the
 // position is unchanged afterwards.
 void Follow(Move wanted, int maxLength, Variation& line) {
   Move move = wanted ? FindLegalMove(wanted) : 0;
   if (move == 0) {
+    if (wanted) line.end = LineEnd::Illegal;
     line.mates = InCheck() && !HasLegalMove();
     return;
   }
@@ -25,9 +41,9 @@ void Follow(Move wanted, int maxLength, Variation& line) {
   T.CurPly++;
   if (IsDraw(1)) {
     line.mates = false;
+    line.end = LineEnd::Drawn;
   } else if (line.length < maxLength) {
-    auto e = FindEntry();
-    Follow(e ? e->move : 0, maxLength, line);
+    Follow(TableMove(line), maxLength, line);
   } else {
     line.mates = InCheck() && !HasLegalMove();
   }
@@ -40,11 +56,25 @@ void Follow(Move wanted, int maxLength, Variation& line) {
 void ReadVariation(Move first, int maxLength, Variation& line) {
   line.length = 0;
   line.mates = false;
-  if (first == 0) {
-    auto e = FindEntry();
-    first = e ? e->move : 0;
-  }
+  line.end = LineEnd::Length;
+  line.endScore = 0;
+  if (maxLength <= 0) return;
+  if (first == 0) first = TableMove(line);
   Follow(first, std::min(maxLength, int(DepthLimit)), line);
+}
+
+char* VariationLogText(const Variation& line, char* buffer) {
+  char* p = buffer;
+  for (int i = 0; i < line.length; i++) {
+    p = MoveToText(p, line.moves[i]);
+    *p++ = ' ';
+  }
+  const char* end = line.end == LineEnd::NoEntry || line.end == LineEnd::Illegal ? "NOE "
+                    : line.end == LineEnd::Drawn || (line.end == LineEnd::NoMove && line.endScore == 0) ? "draw "
+                    : line.end == LineEnd::NoMove ? "# "
+                                                  : "";
+  std::strcpy(p, end);
+  return p + std::strlen(end);
 }
 
 bool IsMateScore(int score) { return std::abs(score) > EvalLimit; }

@@ -110,9 +110,9 @@ TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
   }
 }
 
-// A root position seen once before is a draw at once, without a move searched, when its table slot
-// has a move to play; without one, the root's moves are searched. A position that has really
-// occurred three times is drawn without a move.
+// A root position seen once before is searched like any other, also when its table slot has a
+// move to play, so that a won game is not drawn by the repetition the table's move would walk
+// into. A position that has really occurred three times is drawn without a move.
 TEST_F(SearchTest, RepeatedRootPosition) {
   ASSERT_TRUE(SetBoard(StartFen, false));
   T.CurPly = &T.PlyStack[1];
@@ -121,11 +121,11 @@ TEST_F(SearchTest, RepeatedRootPosition) {
   EXPECT_GT(T.Nodes, 0u);
   EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
 
-  Move stored = LoadSlot(CurrentBucket()[0]).move;
-  ASSERT_NE(stored, 0);
+  ASSERT_NE(LoadSlot(CurrentBucket()[0]).move, 0);
   Search(8);
-  EXPECT_EQ(T.Nodes, 0u);
-  EXPECT_EQ(RootResult.move, stored);
+  EXPECT_GT(T.Nodes, 0u);
+  EXPECT_EQ(CompletedDepth, 8u);
+  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
 
   T.CurPly = &T.PlyStack[1];
   PlayShuffle(6, 4);

@@ -200,8 +200,14 @@ TEST_F(TransTableTest, BookEntryLendsOnlyItsMove) {
   }
 }
 
-TEST_F(TransTableTest, PrincipalVariationFollowsSlotZero) {
-  char text[6 * 8 + 1];
+// The log's line: the table's moves, each checked legal, and why the line ends short.
+TEST_F(TransTableTest, LoggedLineFollowsTheTable) {
+  char text[VariationLogSize];
+  auto PvText = [&text](char*, int n) {
+    Variation line;
+    ReadVariation(0, n, line);
+    VariationLogText(line, text);
+  };
   PvText(text, 3);
   EXPECT_STREQ(text, "NOE ");
 
@@ -229,6 +235,45 @@ TEST_F(TransTableTest, PrincipalVariationFollowsSlotZero) {
   StoreTT(1, Exact, -8098, 0);
   PvText(text, 3);
   EXPECT_STREQ(text, "# ");
+
+  // A move that another position's entry left under a colliding key is not played: here one from
+  // an empty square, which would corrupt the position if it were made.
+  ClearTT();
+  StoreTT(3, Exact, 10, MakeMoveWord(SqE4, SqE5, Quiet));
+  PvText(text, 3);
+  EXPECT_STREQ(text, "NOE ");
+  EXPECT_TRUE(PositionIsConsistent());
+  EXPECT_EQ(T.Pos.HashKey, key);
+}
+
+// An entry's worth is its depth less the searches since it was written, counted in the 9 bits of
+// the age: the same past the 511th search of a game as before it, also where the age wraps (the
+// age after 511 is 1, 0 being the book's).
+TEST_F(TransTableTest, ReplacementCountsAgesInTheirOwnBits) {
+  struct Case {
+    int searches;      // AdvanceMoveNumber calls from 1
+    int slotAgeBack;   // searches before the current one that wrote slot 0
+    int slotDepth, newDepth;
+    bool pushesDown;   // the new entry takes slot 0, else slot 1
+  } cases[] = {
+      {10, 0, 10, 1, false}, {10, 2, 10, 9, true}, {10, 2, 10, 7, false},
+      {700, 0, 10, 1, false}, {700, 2, 10, 9, true}, {700, 2, 10, 7, false},
+      {511, 1, 10, 1, false}, {511, 1, 10, 9, true},  // slot written at age 511, now age 1
+  };
+  for (const Case& c : cases) {
+    ClearTT();
+    MoveNumber = 1;
+    for (int k = 0; k < c.searches - c.slotAgeBack; k++) AdvanceMoveNumber();
+    HashEntry old = Foreign(c.slotDepth + 1, Exact);
+    old.age = MoveNumber & AgeMask;
+    for (int k = 0; k < c.slotAgeBack; k++) AdvanceMoveNumber();
+    HashSlot* bucket = CurrentBucket();
+    StoreSlot(bucket[0], old);
+    StoreTT(c.newDepth, LowerBound, 25, E2E4);
+    HashEntry found;
+    EXPECT_EQ(FindSlot(found), c.pushesDown ? 0 : 1) << c.searches << " " << c.slotAgeBack << " " << c.newDepth;
+    EXPECT_EQ(LoadSlot(bucket[c.pushesDown ? 1 : 0]).depth, old.depth);
+  }
 }
 
 // The sampled use counts the current search's entries only: not those of earlier searches,
