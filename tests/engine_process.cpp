@@ -143,11 +143,13 @@ EngineRun RunEngine(const std::vector<EngineStep>& steps, const EngineOptions& o
     size_t matched = 0;
     for (const EngineStep& step : steps) {
       if (step.delayMs > 0) Pause(child, step.delayMs);
+      const Clock::time_point written = Clock::now();
       WriteAll(child, step.text);
       if (step.interrupt) kill(child.pid, SIGINT);
       if (step.expect.empty()) continue;
       matched = AwaitLine(child, step.expect, matched);
       if (matched == std::string::npos) break;
+      run.answerMs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - written).count());
     }
     if (options.closeInput) close(child.input), child.input = -1;
     Finish(child, run);

@@ -42,6 +42,7 @@ struct EngineRun {
   std::string log;     // Tovrel.log after the engine ended
   int exitCode = -1;   // the exit status, or 128 + signal number when killed by a signal
   bool timedOut = false;
+  std::vector<long long> answerMs;  // for each step with an `expect`: ms from its text to the line
 };
 
 EngineRun RunEngine(const std::vector<EngineStep>& steps, const EngineOptions& options = {});

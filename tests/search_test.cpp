@@ -276,6 +276,17 @@ TEST_F(SearchTest, StopFlagEndsARunningSearch) {
 
 // The log of a whole engine: the position, a mate found at depth 2, and the per-iteration lines
 // that begin at depth 5 and follow depth by depth.
+// An hour of analysis passes 2^32 nodes on one thread: the counters and their sum go on past it.
+TEST(SearchNodes, CountPastTwoToTheThirtyTwo) {
+  T.Nodes = (uint64_t(1) << 32) - 2;
+  T.QuiesceNodes = uint64_t(1) << 32;
+  for (int k = 0; k < 4; k++) CountNode(T.Nodes);
+  EXPECT_EQ(T.Nodes, (uint64_t(1) << 32) + 2);
+  EXPECT_EQ(SearchNodes(), (uint64_t(1) << 33) + 2);
+  T.Nodes = 0;
+  T.QuiesceNodes = 0;
+}
+
 TEST(SearchLog, MateLine) {
   EngineRun run = RunEngine(
       {{std::string("xboard\nsetboard ") + BackRankMate + "\ntime 3000\notim 3000\ngo\n", "move "}, {"quit\n"}});

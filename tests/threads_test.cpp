@@ -3,10 +3,13 @@
 // number of threads and stop such a search at once.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,3 +196,33 @@ TEST(ThreadsBench, PrintsEachPositionAndTheSpeed) {
 }
 
 }  // namespace
+
+// Far more threads than cores (here 128 on two) must not cost the move its time: the helpers are
+// created when their number is set, the time counts from the "go", and the first iteration is not
+// awaited past it. Left out under the sanitizers, whose threads run many times slower.
+TEST(MoveClock, ManyThreadsOnTwoCoresKeepTheMoveTime) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "timing under a sanitizer says nothing";
+#else
+  cpu_set_t all, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "fewer than two cores";
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; cpu++)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), taken++;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);  // the engine inherits it
+  const std::string go = "position startpos moves e2e4 e7e5\ngo movetime 100\n";
+  EngineOptions options;
+  options.closeInput = false;
+  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\nsetoption name Threads value 128\nisready\n", "readyok"},
+                             {go, "bestmove"}, {go, "bestmove"}, {go, "bestmove"}, {"quit\n"}},
+                            options);
+  sched_setaffinity(0, sizeof all, &all);
+  ASSERT_EQ(run.answerMs.size(), 4u) << run.output;
+  // The middle of three answers: one search may meet a machine busy with other work.
+  std::vector<long long> answers(run.answerMs.begin() + 1, run.answerMs.end());
+  std::sort(answers.begin(), answers.end());
+  EXPECT_LT(answers[1], 450) << answers[0] << " " << answers[1] << " " << answers[2] << " ms";
+  ExpectCleanExit(run);
+#endif
+}

@@ -276,6 +276,33 @@ TEST_F(TransTableTest, ReplacementCountsAgesInTheirOwnBits) {
   }
 }
 
+// A large table is cleared in parts on several threads: every slot and tag ends zero, the last
+// bucket as well as the first.
+TEST_F(TransTableTest, ClearingOnSeveralThreadsEmptiesEverySlot) {
+  SearchThreads = 4;
+  SetTableBits(21);
+  ClearTT();
+  const uint32_t buckets = TTBucketMask + 1;
+  for (uint32_t b = 0; b < buckets; b += 997)
+    for (int side = 0; side < 2; side++) {
+      StoreSlot(TransTable[side][b][1], Foreign(5, Exact));
+      StoreTag(TransTags[side][b][0], 0x5A);
+    }
+  StoreSlot(TransTable[1][buckets - 1][1], Foreign(5, Exact));
+  ClearTT();
+  uint64_t nonzero = 0;
+  for (int side = 0; side < 2; side++)
+    for (uint32_t b = 0; b < buckets; b++)
+      for (int n = 0; n < 2; n++) {
+        const HashSlot& slot = TransTable[side][b][n];
+        nonzero += (slot.words[0] | slot.words[1] | slot.words[2] | TransTags[side][b][n]) != 0;
+      }
+  EXPECT_EQ(nonzero, 0u);
+  SearchThreads = 1;
+  SetTableBits(DefaultBucketBits);
+  ClearTT();
+}
+
 // The sampled use counts the current search's entries only: not those of earlier searches,
 // not book entries. Each store goes to its own bucket among the sampled first 500.
 TEST_F(TransTableTest, TableUseCountsTheCurrentSearchOnly) {

@@ -355,6 +355,8 @@ TEST(UciMultiPv, LinesAreLegalDistinctAndOrdered) {
       {Middlegame, "setoption name MultiPV value 3\ngo depth 6\n", 3, {}},
       {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "setoption name MultiPV value 4\ngo depth 5\n", 4, {}},
       {"k7/8/8/8/8/8/8/r6K w - -", "setoption name MultiPV value 3\ngo depth 5\n", 2, {}},
+      // A dead-drawn root is searched and shown as any other.
+      {"8/6k1/8/8/8/8/4K3/6N1 w - -", "setoption name MultiPV value 3\ngo depth 4\n", 3, {}},
       {Middlegame, "setoption name MultiPV value 3\ngo depth 5 searchmoves h2h4 a2a3\n", 2, {"h2h4", "a2a3"}},
       // Helpers search every root move beside the lines, and never store the root's entry.
       {Middlegame, "setoption name Threads value 2\nsetoption name MultiPV value 3\ngo depth 7\n", 3, {}},
@@ -512,3 +514,64 @@ TEST(UciGoMate, LongerMateWaitsForStop) {
 }
 
 }  // namespace
+
+// A GUI's limit of nodes is on the sum of every thread's nodes, as the output counts them.
+TEST(UciGo, NodeLimitCountsEveryThread) {
+  for (const char* threads : {"1", "2", "4"}) {
+    EngineRun run = RunUci(std::string("setoption name Threads value ") + threads + "\nposition fen " + Middlegame +
+                           "\ngo nodes 100000\n");
+    std::vector<std::string> infos = InfoLines(run.output);
+    ASSERT_FALSE(infos.empty()) << threads;
+    for (const std::string& info : infos) EXPECT_LE(FieldOf(info, "nodes"), 101000) << threads << ": " << info;
+    ExpectCleanExit(run);
+  }
+}
+
+// UCI's new game starts from nothing: the same search after each "ucinewgame" counts the same
+// nodes, whatever the searches before it left in the killers of every thread.
+TEST(UciNewGame, TheSameSearchAgainIsTheSame) {
+  const std::string search = "ucinewgame\nposition fen " + Middlegame + "\ngo depth 6\n";
+  EngineOptions options;
+  options.closeInput = false;
+  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\n" + search, "bestmove"}, {search, "bestmove"},
+                             {search, "bestmove"}, {"quit\n"}},
+                            options);
+  std::vector<long long> nodes;
+  for (const std::string& info : InfoLines(run.output))
+    if (FieldOf(info, "depth") == 6) nodes.push_back(FieldOf(info, "nodes"));
+  ASSERT_EQ(nodes.size(), 3u) << run.output;
+  EXPECT_EQ(nodes[1], nodes[0]);
+  EXPECT_EQ(nodes[2], nodes[0]);
+  ExpectCleanExit(run);
+}
+
+// An analysis GUI steps through positions with "position fen" and no "ucinewgame": the table
+// keeps what it learnt, so a position searched before is searched again from its entries.
+TEST(UciPosition, AnotherGameKeepsTheTable) {
+  const std::string other = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+  EngineOptions options;
+  options.closeInput = false;
+  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\nposition fen " + Middlegame + "\ngo depth 6\n", "bestmove"},
+                             {"position fen " + other + "\ngo depth 3\n", "bestmove"},
+                             {"position fen " + Middlegame + "\ngo depth 6\n", "bestmove"},
+                             {"quit\n"}},
+                            options);
+  std::vector<long long> nodes;
+  for (const std::string& info : InfoLines(run.output))
+    if (FieldOf(info, "depth") == 6) nodes.push_back(FieldOf(info, "nodes"));
+  ASSERT_EQ(nodes.size(), 2u) << run.output;
+  EXPECT_LT(nodes[1], nodes[0] / 2) << run.output;
+  ExpectCleanExit(run);
+}
+
+// After "quit" nothing more is answered, not even a "go" that came before it during a search.
+TEST(UciGo, NothingAnsweredAfterQuit) {
+  EngineOptions options;
+  options.closeInput = false;
+  options.files = {{"Tovrel.book", ""}};
+  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\nposition fen " + Middlegame + "\ngo infinite\n", "info depth 3"},
+                             {"position startpos\ngo wtime 1000 btime 1000\nquit\n"}},
+                            options);
+  EXPECT_TRUE(LinesStartingWith(run.output, "bestmove").empty()) << run.output;
+  ExpectCleanExit(run);
+}

@@ -124,6 +124,33 @@ TEST(XboardThinking, RepeatedRootIsSearched) {
   }
 }
 
+// A root that occurred before, with the table's move ready, is searched all the same: after the
+// table's line (which the search goes on from) every iteration counts nodes.
+TEST(XboardThinking, RepeatedRootWithATableMoveIsSearched) {
+  EngineOptions options;
+  options.closeInput = false;
+  EngineRun run = RunEngine({{"xboard\nsetboard rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2 3\npost\n"
+                              "time 3000\notim 3000\nsd 5\ngo\n", "move "},
+                             {"force\nundo\ng1f3\ng8f6\nf3g1\nf6g8\ntime 3000\notim 3000\nsd 7\ngo\n", "move "},
+                             {"quit\n"}},
+                            options);
+  std::vector<std::string> lines = SplitLines(run.output);
+  size_t second = 0;
+  for (size_t i = 0; i < lines.size(); i++)
+    if (lines[i].rfind("move ", 0) == 0) second = i;
+  std::vector<Thinking> thinking;
+  Thinking t;
+  for (size_t i = second; i-- > 0 && lines[i].rfind("move ", 0) != 0;)
+    if (ParseThinking(lines[i], t)) thinking.push_back(t);
+  ASSERT_GE(thinking.size(), 2u) << run.output;
+  thinking.pop_back();  // the table's line, shown first
+  for (const Thinking& line : thinking) {
+    EXPECT_GT(line.nodes, 0) << run.output;
+    EXPECT_LT(line.depth, 30) << run.output;
+  }
+  ExpectCleanExit(run);
+}
+
 TEST(XboardCommands, PingIsAnsweredAfterEveryCommandBeforeIt) {
   // Sent while the engine thinks, the second ping is answered after its move.
   EngineRun run = RunEngine(
