@@ -564,14 +564,17 @@ TEST(UciPosition, AnotherGameKeepsTheTable) {
   ExpectCleanExit(run);
 }
 
-// After "quit" nothing more is answered, not even a "go" that came before it during a search.
+#ifdef TOVREL_SHIPPED_BOOK
+// After "quit" nothing more is answered, not even a "go" that came before it during a search and
+// that the book would answer without a search.
 TEST(UciGo, NothingAnsweredAfterQuit) {
   EngineOptions options;
   options.closeInput = false;
-  options.files = {{"Tovrel.book", ""}};
-  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\nposition fen " + Middlegame + "\ngo infinite\n", "info depth 3"},
+  options.files = {{"Tovrel.book", ReadFile(TOVREL_SHIPPED_BOOK)}};
+  EngineRun run = RunEngine({{"uci\nposition fen " + Middlegame + "\ngo infinite\n", "info depth 3"},
                              {"position startpos\ngo wtime 1000 btime 1000\nquit\n"}},
                             options);
   EXPECT_TRUE(LinesStartingWith(run.output, "bestmove").empty()) << run.output;
   ExpectCleanExit(run);
 }
+#endif
