@@ -192,6 +192,7 @@ struct CheckInfo {
 // bounds a list below 330 entries.
 inline constexpr int MoveListSize = 352;
 
+inline constexpr int PlyStackSize = 140;
 struct PlyRecord {
   Bitboard savedOccupied;
   Bitboard savedOwnPieces;
@@ -211,10 +212,13 @@ struct PlyRecord {
   MoveEntry* end;
   MoveEntry moves[MoveListSize];
   MoveEntry spare;
+  // The node's line while helpers search beside it: its best move so far, then that child's line.
+  int pvLength;
+  Move pv[PlyStackSize];
 };
 // Record 0 holds the root result; the root searches in record 1; an iteration of depth d uses
-// records up to d + 10. PlyStackSize leaves room for the deepest iteration the search allows.
-inline constexpr int PlyStackSize = 140;
+// records up to d + 10. PlyStackSize (above) leaves room for the deepest iteration the search
+// allows.
 
 // Everything a search thread writes, in one place: every thread that searches owns one (the
 // main thread holds the game's, and each search thread takes a copy of it before it searches,
@@ -236,6 +240,7 @@ struct ThreadState {
   std::atomic<uint64_t> QuiesceNodes{0};
   uint64_t NextNodeCheck = UINT64_MAX;  // the count at which the node limit is looked at next
   uint32_t Generation = 0;              // the searches forgotten when this thread last searched
+  bool TrackLines = false;              // the main search keeps its lines on the ply stack
 };
 extern thread_local constinit ThreadState T;
 

@@ -2,6 +2,8 @@
 //
 // Both work on the ply stack: each node owns the record at CurPly (its move list, killers,
 // snapshot and best entry) and hands the next record to its children. Neither allocates.
+#include <algorithm>
+
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/order.h"
@@ -64,6 +66,16 @@ inline bool ScoreAndKillers(PlyRecord* ply, Window& w, int score) {
   return false;
 }
 
+// The node's line becomes its best move so far, then the child's line (a quiescence child
+// keeps none).
+inline void ExtendLine(PlyRecord* ply, Move move, bool childHasLine) {
+  const PlyRecord* child = ply + 1;
+  const int length = childHasLine ? child->pvLength : 0;
+  ply->pv[0] = move;
+  std::copy_n(child->pv, length, ply->pv + 1);
+  ply->pvLength = length + 1;
+}
+
 // A beta cut-off: stored as a lower bound with the move that caused it.
 inline int CutOff(int storeDepth, int score, Move move) {
   StoreTT(storeDepth, LowerBound, score, move);
@@ -118,8 +130,9 @@ bool InCheckHere(PlyRecord* ply) {
 
 int AlphaBeta(int depth, int alpha, int beta) {
   PlyRecord* ply = T.CurPly;
-  // 1. Until a move scores, the spare entry stands for the node's best.
+  // 1. Until a move scores, the spare entry stands for the node's best; no line yet.
   ply->best = &ply->spare;
+  ply->pvLength = 0;
 
   // 2. A deep enough table entry settles the node; otherwise it names the first move to try.
   int score;
@@ -167,6 +180,9 @@ int AlphaBeta(int depth, int alpha, int beta) {
     // An interrupted subtree's score means nothing: leave without storing.
     if (StopFlag) return w.best;
     if (ScoreAndKillers(ply, w, score)) return CutOff(depth, score, move);
+    // With helpers beside it the table's line may be theirs: the main search keeps its own, the
+    // best move's (a bound of the table may have raised alpha to the best move's score).
+    if (T.TrackLines && ply->best == ply->cur) ExtendLine(ply, move, depth > 1);
   }
 
   // 9. Some move was legal: store the node's result.

@@ -35,6 +35,29 @@ uint32_t LineCount;
 uint32_t FoundLines;
 uint32_t ScoredLines;
 
+// With helpers, the lines the main search itself found for the iterations' lines (the ply stack's
+// at the root), by their first move, and the root they belong to: helpers store bounds of their
+// own moves along them, so the table alone may show another line than the score's.
+struct OwnLine {
+  Move moves[DepthLimit];
+  int length;
+};
+OwnLine OwnLines[MaxPvLines];
+uint32_t OwnLineCount;
+uint64_t OwnLinesRoot;
+
+// Keeps the root's line of the line just searched, replacing one with the same first move.
+void KeepOwnLine() {
+  const PlyRecord* root = RootPly();
+  if (!T.TrackLines || root->pvLength == 0) return;
+  uint32_t k = 0;
+  while (k < OwnLineCount && OwnLines[k].moves[0] != root->pv[0]) k++;
+  if (k == MaxPvLines) return;
+  if (k == OwnLineCount) OwnLineCount++;
+  OwnLines[k].length = std::min(root->pvLength, int(DepthLimit));
+  std::copy_n(root->pv, OwnLines[k].length, OwnLines[k].moves);
+}
+
 // Rank 0 is the best line; only with more than one line asked for is the rank shown.
 void Report(uint32_t depth, int score, Move first, uint32_t rank = 0) {
   if (!ShowThinking) return;
@@ -129,6 +152,7 @@ bool SearchOtherLines(int depth) {
                                 : SearchLine(depth, -MateScore, MateScore, false);
     if (StopFlag) break;
     Lines[found] = MoveEntry{int16_t(s), root->best->move};
+    KeepOwnLine();
   }
   root->end = end;
   bool complete = !StopFlag;
@@ -260,6 +284,16 @@ void SetRootLimits(const Move* moves, int count, uint32_t lines, uint32_t mateMo
   MateLimit = mateMoves;
 }
 
+int SearchedLine(Move first, const Move*& moves) {
+  if (first == 0 || OwnLinesRoot != (T.Pos.HashKey ^ T.SideToMove)) return 0;
+  for (uint32_t k = 0; k < OwnLineCount; k++)
+    if (OwnLines[k].moves[0] == first) {
+      moves = OwnLines[k].moves;
+      return OwnLines[k].length;
+    }
+  return 0;
+}
+
 void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, FirstDepth, DepthLimit); }
 
 // Every node points its record's best field at an entry first thing, so the deepest record
@@ -292,6 +326,8 @@ Move Think(SearchClock::time_point start) {
   RootPly()->checkInfo.kind = 0;
   RootPly()->needGen = 1;
   for (PlyRecord* ply = RootPly() + 1; ply < T.PlyStack + PlyStackSize; ply++) ply->best = nullptr;
+  OwnLineCount = 0;
+  OwnLinesRoot = T.Pos.HashKey ^ T.SideToMove;
   bool restricted = RootMoveSetSize > 0 || PvLines > 1;
   LineCount = restricted ? std::clamp(uint32_t(PrepareRestrictedRoot()), 1u, PvLines) : 1;
   ScoredLines = 0;
@@ -321,6 +357,7 @@ Move Think(SearchClock::time_point start) {
 
     // 4. The completed iteration's best pair is the result so far.
     RootResult = *RootPly()->best;
+    KeepOwnLine();
     FailLowFlag = 0;
     CompletedDepth = T.IterationDepth;
     Lines[0] = RootResult;

@@ -170,6 +170,7 @@ int MakeRootList() {
 
 Move ThinkOnThreads(SearchClock::time_point start) {
   MatchHelpers();
+  T.TrackLines = HelperCount > 0;
   if (HelperCount == 0) return Think(start);
   ShareGame();
   {

@@ -164,6 +164,10 @@ bool ProbeBucket(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
   hashMove = e.move;
   if (IsBookEntry(e) || int(e.depth) < depth) return false;
   int s = EntryScore(e);
+  // The main search beside helpers: a bound of a mate (the helpers', most likely) does not settle
+  // a node that may lie on a shown line, so that a mate is shown with the main search's own line
+  // to it. Other bounds settle as usual: a line that ends in the table costs no false claim.
+  if (T.TrackLines && e.bound != Exact && beta - alpha > 1 && std::abs(s) > EvalLimit) return false;
   bool settled = false;
   if (e.bound == Exact)
     settled = true;

@@ -27,9 +27,10 @@ Move TableMove(Variation& line) {
   return e->move;
 }
 
-// Follows the line from the current position, one record of the ply stack per move; the
-// position is unchanged afterwards.
-void Follow(Move wanted, int maxLength, Variation& line) {
+// Follows the line from the current position, one record of the ply stack per move, taking the
+// first `knownLength` moves from `known` and the rest from the table; the position is unchanged
+// afterwards.
+void Follow(Move wanted, int maxLength, Variation& line, const Move* known, int knownLength) {
   Move move = wanted ? FindLegalMove(wanted) : 0;
   if (move == 0) {
     if (wanted) line.end = LineEnd::Illegal;
@@ -43,7 +44,7 @@ void Follow(Move wanted, int maxLength, Variation& line) {
     line.mates = false;
     line.end = LineEnd::Drawn;
   } else if (line.length < maxLength) {
-    Follow(TableMove(line), maxLength, line);
+    Follow(line.length < knownLength ? known[line.length] : TableMove(line), maxLength, line, known, knownLength);
   } else {
     line.mates = InCheck() && !HasLegalMove();
   }
@@ -60,7 +61,9 @@ void ReadVariation(Move first, int maxLength, Variation& line) {
   line.endScore = 0;
   if (maxLength <= 0) return;
   if (first == 0) first = TableMove(line);
-  Follow(first, std::min(maxLength, int(DepthLimit)), line);
+  const Move* known = nullptr;
+  const int knownLength = SearchedLine(first, known);
+  Follow(first, std::min(maxLength, int(DepthLimit)), line, known, knownLength);
 }
 
 char* VariationLogText(const Variation& line, char* buffer) {

@@ -578,3 +578,33 @@ TEST(UciGo, NothingAnsweredAfterQuit) {
   ExpectCleanExit(run);
 }
 #endif
+
+// Whether the moves from the FEN end in checkmate, judged by the library in this process.
+bool EndsInMate(const std::string& fen, const std::vector<std::string>& moves) {
+  if (!LegalReply(fen.c_str(), {}, moves.empty() ? "" : moves[0])) return false;
+  for (const std::string& move : moves)
+    if (!PlayGameMove(TextToMove(move.c_str()))) return false;
+  return InCheck() && !HasLegalMove();
+}
+
+// Beside helpers, which store bounds of their own moves in the table, every line that shows a
+// mate in N is a mate in N on the board, as with one thread: here each of the three lines mates in
+// two.
+TEST(UciMultiPv, MateLinesWithThreadsMateAsShown) {
+  const std::string fen = "k7/8/1K6/8/8/8/8/1Q6 w - -";
+  for (const char* threads : {"2", "4", "4", "4"}) {
+    EngineRun run = RunUci(std::string("setoption name Threads value ") + threads +
+                           "\nsetoption name MultiPV value 3\nposition fen " + fen + "\ngo depth 9\n");
+    std::vector<std::string> mates;
+    for (const std::string& info : InfoLines(run.output))
+      if (info.find(" score mate ") != std::string::npos) mates.push_back(info);
+    ASSERT_FALSE(mates.empty()) << run.output;
+    for (const std::string& info : mates) {
+      EXPECT_EQ(FieldOf(info, "mate"), 2) << info;
+      std::vector<std::string> pv = PvOf(info);
+      ASSERT_GE(pv.size(), 3u) << info;
+      EXPECT_TRUE(EndsInMate(fen, std::vector<std::string>(pv.begin(), pv.begin() + 3))) << threads << " threads: " << info;
+    }
+    ExpectCleanExit(run);
+  }
+}
