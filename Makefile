@@ -7,7 +7,7 @@ ROUNDS ?= 3
 # Where `make install` puts the engine; DESTDIR, when given, goes in front of every path.
 PREFIX ?= /usr/local
 
-.PHONY: all build exe configure run test sanitize tsan portable e2e speed install install-build uninstall clean
+.PHONY: all build exe configure run test debug sanitize tsan portable e2e speed install install-build uninstall clean
 
 # With EXE=NAME, `make` leaves the engine at NAME (relative to this folder, or absolute): OpenBench
 # builds every engine with `make EXE=NAME CXX=COMPILER` and then runs `NAME bench`.
@@ -58,6 +58,13 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
+
+# The unit tests in a debug build that checks the position after every move made and taken back.
+debug:
+	$(call configure,build-debug,-DCMAKE_BUILD_TYPE=Debug -DTOVREL_CHECKS=ON)
+	cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DTOVREL_CHECKS=ON
+	cmake --build build-debug -j $(JOBS)
+	cd build-debug && ctest --output-on-failure -j $(JOBS) -LE slow
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
@@ -141,4 +148,4 @@ uninstall:
 	rm $(INSTALLED)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-tsan build-portable
+	rm -rf $(BUILD) build-debug build-sanitize build-tsan build-portable

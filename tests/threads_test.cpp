@@ -97,7 +97,7 @@ TEST(ThreadsUci, SearchesStopAndQuit) {
                             Middlegame + "\n";
   EngineOptions options;
   options.closeInput = false;
-  options.timeoutMs = 15000;
+  options.timeoutMs = SlowBuild ? 60000 : 15000;  // depth 7 takes seconds in a slow build
   struct Case {
     std::vector<EngineStep> steps;
     size_t bestmoves;
