@@ -68,6 +68,7 @@ debug:
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
+	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Release -DTOVREL_SANITIZE=ON)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DTOVREL_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE slow
@@ -80,6 +81,7 @@ sanitize:
 TSAN_TESTS = ^(Protocol|Uci|Xboard|Core|GameMoves|BookGame|SearchLog|Threads)[A-Za-z]*\.
 TSAN_SLOW = ^UciGo\.HashSizeKeepsTheSearchExact$$
 tsan:
+	$(call configure,build-tsan,-DCMAKE_BUILD_TYPE=Release -DTOVREL_TSAN=ON)
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DTOVREL_TSAN=ON
 	cmake --build build-tsan -j $(JOBS) --target tovrel_tests
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
@@ -87,6 +89,7 @@ tsan:
 
 # The engine and tools for any x86-64 processor; the default build needs x86-64-v2 (popcnt).
 portable:
+	$(call configure,build-portable,-DCMAKE_BUILD_TYPE=Release -DTOVREL_PORTABLE=ON)
 	cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DTOVREL_PORTABLE=ON
 	cmake --build build-portable -j $(JOBS)
 
