@@ -7,20 +7,51 @@ ROUNDS ?= 3
 # Where `make install` puts the engine; DESTDIR, when given, goes in front of every path.
 PREFIX ?= /usr/local
 
-.PHONY: all build run test sanitize tsan portable e2e speed install install-build uninstall clean
+.PHONY: all build exe configure run test debug sanitize tsan portable e2e speed install install-build uninstall clean
 
+# With EXE=NAME, `make` leaves the engine at NAME (relative to this folder, or absolute): OpenBench
+# builds every engine with `make EXE=NAME CXX=COMPILER` and then runs `NAME bench`.
+ifdef EXE
+all: exe
+else
 all: build
+endif
+
+# A compiler given as CXX configures every new build folder. CMake cannot change the compiler of a
+# configured folder, so one configured with another compiler is configured afresh, as a new one (its
+# objects are then all rebuilt); the same compiler by another name (g++ for /usr/bin/c++) is kept.
+ifneq ($(origin CXX),default)
+WITH_CXX = -DCMAKE_CXX_COMPILER=$(CXX)
+endif
+# True when folder $(1) was configured with the CXX given, or none was given.
+same-cxx = { [ -z "$(WITH_CXX)" ] || [ "$$(realpath "$$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' $(1)/CMakeCache.txt)" \
+  2> /dev/null)" = "$$(realpath "$$(command -v $(CXX))" 2> /dev/null)" ]; }
+# Configures folder $(1) with the CMake options $(2) when it is new or was configured with another
+# compiler than the CXX given; leaves it as it is otherwise.
+define configure
+@[ -f $(1)/CMakeCache.txt ] && $(call same-cxx,$(1)) || { \
+  [ ! -f $(1)/CMakeCache.txt ] || { echo "$(1) was configured with another compiler: configuring it afresh for $(CXX)"; \
+    rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; }; \
+  echo "$(strip cmake -S . -B $(1) $(2) $(WITH_CXX))" && cmake -S . -B $(1) $(2) $(WITH_CXX); }
+endef
 
 # A new build folder is configured for PREFIX, so that the prefix compiled in is the one of the usual
 # `sudo make install` after `make`; a PREFIX given to `make` also reconfigures an existing folder.
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-
-build: $(BUILD)/CMakeCache.txt
+configure:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX))
 ifneq ($(origin PREFIX),file)
-	@[ "$(CACHED_PREFIX)" = "$(PREFIX)" ] || cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	@[ "$$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' $(BUILD)/CMakeCache.txt)" = "$(PREFIX)" ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 endif
+
+build: configure
 	$(call stamped-build)
+
+# Only the engine: the tests and tools are of no use to OpenBench.
+exe: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tovrel
+	@mkdir -p "$(dir $(EXE))"
+	cp $(BUILD)/tovrel "$(EXE)"
 
 run: build
 	cd $(BUILD) && ./tovrel
@@ -28,8 +59,16 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
+# The unit tests in a debug build that checks the position after every move made and taken back.
+debug:
+	$(call configure,build-debug,-DCMAKE_BUILD_TYPE=Debug -DTOVREL_CHECKS=ON)
+	cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug -DTOVREL_CHECKS=ON
+	cmake --build build-debug -j $(JOBS)
+	cd build-debug && ctest --output-on-failure -j $(JOBS) -LE slow
+
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
+	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Release -DTOVREL_SANITIZE=ON)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DTOVREL_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -LE slow
@@ -42,6 +81,7 @@ sanitize:
 TSAN_TESTS = ^(Protocol|Uci|Xboard|Core|GameMoves|BookGame|SearchLog|Threads)[A-Za-z]*\.
 TSAN_SLOW = ^UciGo\.HashSizeKeepsTheSearchExact$$
 tsan:
+	$(call configure,build-tsan,-DCMAKE_BUILD_TYPE=Release -DTOVREL_TSAN=ON)
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DTOVREL_TSAN=ON
 	cmake --build build-tsan -j $(JOBS) --target tovrel_tests
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
@@ -49,6 +89,7 @@ tsan:
 
 # The engine and tools for any x86-64 processor; the default build needs x86-64-v2 (popcnt).
 portable:
+	$(call configure,build-portable,-DCMAKE_BUILD_TYPE=Release -DTOVREL_PORTABLE=ON)
 	cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DTOVREL_PORTABLE=ON
 	cmake --build build-portable -j $(JOBS)
 
@@ -73,7 +114,7 @@ speed:
 INSTALLED = $(BUILD)/installed.txt
 STAMP = $(BUILD)/built.stamp
 CACHED_PREFIX = $(shell sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' $(BUILD)/CMakeCache.txt 2> /dev/null)
-UP_TO_DATE = [ "$(CACHED_PREFIX)" = "$(PREFIX)" ] && [ -f $(STAMP) ] && \
+UP_TO_DATE = [ "$(CACHED_PREFIX)" = "$(PREFIX)" ] && $(call same-cxx,$(BUILD)) && [ -f $(STAMP) ] && \
   [ "$$(sed -n 2p $(STAMP))" = "$$(cksum < $(BUILD)/CMakeCache.txt)" ] && \
   [ -z "$$(find $(CURDIR) -mindepth 1 \( -name .git -o -path '$(CURDIR)/build*' -o -path '$(abspath $(BUILD))' \) \
     -prune -o -newermt "$$(sed -n 1p $(STAMP))" -print -quit)" ]
@@ -97,6 +138,7 @@ install:
 # What `make install` builds when the build folder is not up to date for PREFIX: the tests are not
 # installed, so not built.
 install-build:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	$(call stamped-build,--target installed)
 
@@ -109,4 +151,4 @@ uninstall:
 	rm $(INSTALLED)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-tsan build-portable
+	rm -rf $(BUILD) build-debug build-sanitize build-tsan build-portable

@@ -1,6 +1,8 @@
 // Making and unmaking moves. Everything is updated incrementally: bitboards and rotated boards by
 // exclusive-or with square masks, the key by exclusive-or with Zobrist keys. UnmakeMove restores
 // from the words the caller and MakeMove saved in the ply record.
+#include <cassert>
+
 #include "board/board.h"
 
 namespace {
@@ -182,6 +184,9 @@ void MakeMove(Move move) {
   }
   T.SideToMove ^= 1;
   next->key = T.Pos.HashKey;
+#ifdef TOVREL_CHECKS
+  assert(PositionIsConsistent());
+#endif
 }
 
 void UnmakeMove(Move move) {
@@ -242,4 +247,7 @@ void UnmakeMove(Move move) {
     T.Pos.PieceBB[c.rook] ^= SquareMask[c.rookFrom] | SquareMask[c.rookTo];
   }
   T.HistoryPtr--;
+#ifdef TOVREL_CHECKS
+  assert(PositionIsConsistent());
+#endif
 }

@@ -18,19 +18,6 @@
 
 namespace {
 
-// A sanitizer build searches several times slower than the timings of the fail-low test assume.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SlowBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SlowBuild = true;
-#else
-constexpr bool SlowBuild = false;
-#endif
-#else
-constexpr bool SlowBuild = false;
-#endif
-
 const std::string Middlegame = "r1bqkb1r/pp2pppp/2np1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq -";
 const std::string NoBook = "uci\nsetoption name OwnBook value false\n";
 
@@ -149,7 +136,7 @@ TEST(CoreLineQueue, XboardMoveNowBehindANewSearch) {
 TEST(CoreLineQueue, StopSplitAcrossTheEndOfTheSearch) {
   EngineOptions options;
   options.closeInput = false;
-  options.timeoutMs = SlowBuild ? 30000 : 5000;  // depth 6 takes seconds under a sanitizer
+  options.timeoutMs = SlowBuild ? 30000 : 5000;  // depth 6 takes seconds in a slow build
   EngineRun run = RunEngine({{NoBook + "position fen " + Middlegame + "\ngo infinite depth 6\n", "info depth 2"},
                              {"st", "info depth 6"},
                              {"op\n", "bestmove"},
@@ -168,7 +155,7 @@ const std::string FailingLow = "8/8/3K4/Pk1Pp3/4P3/8/8/8 b - -";
 // A command sent during that extra time acts at once: "?" and "stop" bring the move, "quit" ends
 // the engine. The log shows that the extra time was granted, so the command did arrive in it.
 TEST(CoreTimeUse, CommandsActDuringFailLowExtraTime) {
-  if (SlowBuild) GTEST_SKIP() << "the fail low comes too late for the budget in a sanitizer build";
+  if (SlowBuild) GTEST_SKIP() << "the fail low comes too late for the budget in a slow build";
   // A budget of 3 s and 59 s of extra time.
   const std::string xboard = "xboard\nnew\nlevel 40 5 0\ntime 12100\notim 12100\npost\nsetboard " + FailingLow + "\ngo\n";
   const std::string uci = NoBook + "position fen " + FailingLow + "\ngo wtime 121000 btime 121000\n";
@@ -340,7 +327,7 @@ TEST(CoreInfo, SelectiveDepthAtLeastTheDepth) {
 TEST(CoreInfo, HashfullCountsThisSearch) {
   EngineOptions options;
   options.closeInput = false;
-  options.timeoutMs = SlowBuild ? 60000 : 15000;  // the filling search runs slower under a sanitizer
+  options.timeoutMs = SlowBuild ? 60000 : 15000;  // the filling search runs slower in a slow build
   EngineRun run = RunEngine({{NoBook + "setoption name Hash value 4\nposition startpos\ngo nodes 1500000\n", "bestmove"},
                              {"position fen " + Middlegame + "\ngo depth 2\n", "bestmove"},
                              {"quit\n"}},

@@ -23,6 +23,21 @@
 #include <utility>
 #include <vector>
 
+// A build that searches several times slower than the timings of some tests assume: a sanitizer
+// build, or the checking build of `make debug` (unoptimised, the whole position tested after
+// every move made and taken back).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(TOVREL_CHECKS)
+inline constexpr bool SlowBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool SlowBuild = true;
+#else
+inline constexpr bool SlowBuild = false;
+#endif
+#else
+inline constexpr bool SlowBuild = false;
+#endif
+
 struct EngineStep {
   std::string text;         // written to the engine's standard input
   std::string expect = "";  // if not empty, wait for an output line beginning with this

@@ -100,7 +100,7 @@ TEST(ThreadsUci, SearchesStopAndQuit) {
                             Middlegame + "\n";
   EngineOptions options;
   options.closeInput = false;
-  options.timeoutMs = 15000;
+  options.timeoutMs = SlowBuild ? 60000 : 15000;  // depth 7 takes seconds in a slow build
   struct Case {
     std::vector<EngineStep> steps;
     size_t bestmoves;
@@ -199,11 +199,9 @@ TEST(ThreadsBench, PrintsEachPositionAndTheSpeed) {
 
 // Far more threads than cores (here 128 on two) must not cost the move its time: the helpers are
 // created when their number is set, the time counts from the "go", and the first iteration is not
-// awaited past it. Left out under the sanitizers, whose threads run many times slower.
+// awaited past it. Left out in the slow builds (sanitizers, checks), whose threads run many times slower.
 TEST(MoveClock, ManyThreadsOnTwoCoresKeepTheMoveTime) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "timing under a sanitizer says nothing";
-#else
+  if (SlowBuild) GTEST_SKIP() << "timing in a slow build says nothing";
   cpu_set_t all, two;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
   if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "fewer than two cores";
@@ -224,5 +222,4 @@ TEST(MoveClock, ManyThreadsOnTwoCoresKeepTheMoveTime) {
   std::sort(answers.begin(), answers.end());
   EXPECT_LT(answers[1], 450) << answers[0] << " " << answers[1] << " " << answers[2] << " ms";
   ExpectCleanExit(run);
-#endif
 }
