@@ -1,4 +1,4 @@
-// Evaluation and check detection.
+// Evaluation.
 //
 // Owns: the evaluation terms and their weights, except the piece-square tables and the values of
 // knights, bishops, rooks and queens, which the board keeps summed as pieces move (PlacementSum).
@@ -8,8 +8,6 @@
 // material-dependent piece-square tables, pawn shield, pawn structure, rook files and the bishop
 // pair; 0 for a dead draw (no pawn, Material < 4). It is a pure function of the position: the
 // pawn terms it keeps in a cache, per pawn structure and pawn table, are found again exactly.
-// DetectCheck tells whether the move just made gave check, looking only at the moved piece and
-// the lines it opened.
 #pragma once
 
 #include "board/board.h"
@@ -28,5 +26,3 @@ void PrefetchPawnSlot();
 // Forgets every pawn structure Evaluate has cached; its scores are the same with or without them.
 void ClearPawnCache();
 
-// Fills info for the position after `move` (made by the side not to move now); returns its kind.
-int DetectCheck(CheckInfo* info, Move move);

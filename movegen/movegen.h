@@ -1,7 +1,7 @@
 // Move generation: pseudo-legal generators written out once per colour and chosen through
 // two-entry tables indexed by SideToMove (0 Black, 1 White), and the legality tests built on them.
 //
-// Owns: the generator tables and the ordering keys. Uses: board/ and base/.
+// Owns: the generator tables, the ordering keys and check detection. Uses: board/ and base/.
 //
 // A generator writes entries from `first` on and returns one past the last, or nullptr when the
 // side to move can capture the enemy king (or attack a square of the enemy's castling path): the
@@ -25,6 +25,11 @@ MoveEntry* GenerateWhiteCaptures(MoveEntry* first);
 MoveEntry* GenerateBlackCaptures(MoveEntry* first);
 MoveEntry* GenerateWhiteEvasions(MoveEntry* first, CheckInfo* info);
 MoveEntry* GenerateBlackEvasions(MoveEntry* first, CheckInfo* info);
+
+// Check detection, for the evasion generators and the search: whether the move just made (by the
+// side not to move now) gave check, looking only at the moved piece and the lines it opened.
+// Fills info for the position after it; returns its kind.
+int DetectCheck(CheckInfo* info, Move move);
 
 // Whether the last move was legal, without generating: false exactly when a generator of the
 // side to move would return nullptr; when true, resolves the enemy's castling pseudo-square as a

@@ -1,4 +1,4 @@
-// Transposition table, principal-variation text and the draw test on the game history.
+// The transposition table: its memory, probes, stores and replacement, and the book's entries.
 //
 // A slot's worth for replacement is its depth less the searches since it was written, so that
 // among entries of equal depth the later search wins and old deep entries fade out as MoveNumber
@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "eval/eval.h"
 #include "search/search.h"
 
 int TTBucketBits = DefaultBucketBits;
@@ -69,13 +68,6 @@ void AllocateTT() {
     TransTags[side] = tags + side * buckets;
   }
 }
-
-// The nearest earlier position that can equal the current one lies four plies back.
-constexpr int NearestRepeat = 4;
-// Shorter runs of reversible moves are not tested for repetition.
-constexpr int MinRepeatCount = 6;
-// More reversible moves than this end the game as a draw.
-constexpr int FiftyMoveLimit = 100;
 
 // The searches since an entry of this age was written, `now` being the current age.
 inline int SearchesSince(uint32_t age, uint32_t now) { return int((now - age) & AgeMask); }
@@ -167,7 +159,7 @@ bool ProbeBucket(int depth, int& alpha, int& beta, int& score, Move& hashMove) {
   // The main search beside helpers: a bound of a mate (the helpers', most likely) does not settle
   // a node that may lie on a shown line, so that a mate is shown with the main search's own line
   // to it. Other bounds settle as usual: a line that ends in the table costs no false claim.
-  if (T.TrackLines && e.bound != Exact && beta - alpha > 1 && std::abs(s) > EvalLimit) return false;
+  if (T.TrackLines && e.bound != Exact && beta - alpha > 1 && IsMateScore(s)) return false;
   bool settled = false;
   if (e.bound == Exact)
     settled = true;
@@ -236,31 +228,4 @@ void LowerRepeatingEntryDepth() {
   if (n == NoSlot) return;
   e.depth &= ~1u;
   PutSlot(CurrentBucket()[n], CurrentTags()[n], e);
-}
-
-// Draw by material, by the fifty-move rule, or by `count` earlier occurrences of the position
-// within the current run of reversible moves, as far back as the history reaches: a run that
-// began before the set-up is scanned from the first record on. The side to move is not in the
-// key, so only positions an even number of plies back can be the same.
-bool IsDraw(int count) {
-  if (TooLittleMaterial()) return true;
-  int reversible = T.HistoryPtr->IrreversibleCount;
-  if (reversible < MinRepeatCount) return false;
-  if (reversible > FiftyMoveLimit) return true;
-  int reach = std::min(reversible, int(T.HistoryPtr - T.GameHistory));
-  int found = 0;
-  for (int k = NearestRepeat; k <= reach; k += 2)
-    if (T.HistoryPtr[-k].key == T.HistoryPtr->key && ++found == count) return true;
-  return false;
-}
-
-// Makes and takes back the move on the current record, so the history gets exactly the record
-// MakeMove would write; only quiet moves can lead back to an earlier position.
-bool RepeatsAfter(Move move, int count) {
-  if (move == 0 || TypeOf(move) != Quiet) return false;
-  SaveSnapshot(T.CurPly);
-  MakeMove(move);
-  bool drawn = IsDraw(count);
-  UnmakeMove(move);
-  return drawn;
 }

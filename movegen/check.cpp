@@ -5,7 +5,7 @@
 // bishop move uncovering a diagonal, a rook move uncovering a rank or file, any discovered check
 // by a queen move that is not a promotion, and the second line of a queen promotion that already
 // checks directly.
-#include "eval/eval.h"
+#include "movegen/movegen.h"
 
 // The lines to test for a discovered check.
 enum Lines { StraightLines = 1, DiagonalLines = 2, BothLines = 3 };
