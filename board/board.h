@@ -448,6 +448,16 @@ void TakeSharedGame();
 bool TakeBackGameMoves(int plies);
 // Takes back the move made on the record at CurPly.
 void UnmakeMove(Move move);
+// Makes a move on the current ply record (whose snapshot is saved) and steps to the next record,
+// where the position after it is searched or read; PopMove steps back and takes the move back.
+inline void PushMove(Move move) {
+  MakeMove(move);
+  ++T.CurPly;
+}
+inline void PopMove(Move move) {
+  --T.CurPly;
+  UnmakeMove(move);
+}
 
 // The hash key composed from scratch (pieces, kings, en passant, castling keys given).
 uint64_t ComposeHashKey(uint16_t lostRights);

@@ -91,15 +91,13 @@ bool ReplayBookLine(const Move* moves, int length) {
   int made = 0;
   while (made < length && FindLegalMove(moves[made]) == moves[made]) {
     SaveSnapshot(T.CurPly);
-    MakeMove(moves[made++]);
-    ++T.CurPly;
+    PushMove(moves[made++]);
   }
   bool complete = made == length;
   // Entries are written on the way back, when HashKey is again that of the position before
   // each move; a line that fails is only taken back.
   while (made > 0) {
-    --T.CurPly;
-    UnmakeMove(moves[--made]);
+    PopMove(moves[--made]);
     if (complete) StoreBookEntry(moves[made]);
   }
   return complete;

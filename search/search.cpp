@@ -142,11 +142,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
   if (hashMove) PrefetchChild(key, hashMove);
 
   // 3. Generate once: the root keeps its list, keyed by the last scores, across iterations.
-  if (ply->needGen) {
-    ply->end = MoveGenerators[T.SideToMove](ply->moves);
-    if (!ply->end) return Illegal(ply);
-    ply->needGen = 0;
-  }
+  if (!EnsureMoveList(ply)) return Illegal(ply);
 
   // 4. Draw test, after the probe so that a table hit costs nothing more. Right below the root
   //    one earlier occurrence counts as a draw, deeper down the game must really be drawn. The
@@ -176,7 +172,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
     if (CountNode(T.Nodes) + T.QuiesceNodes.load(std::memory_order_relaxed) >= T.NextNodeCheck) CheckNodeLimit();
     T.CurPly->needGen = 1;
     score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
-    TakeBack(ply, move);
+    PopMove(move);
     // An interrupted subtree's score means nothing: leave without storing.
     if (StopFlag) return w.best;
     if (ScoreAndKillers(ply, w, score)) return CutOff(depth, score, move);
@@ -248,7 +244,7 @@ int Quiesce(int depth, int alpha, int beta) {
       score = 0;
     else
       score = -Quiesce(depth - 1, -w.beta, -w.alpha);
-    TakeBack(ply, move);
+    PopMove(move);
     if (ScoreAndKillers(ply, w, score)) return CutOff(0, score, move);
   }
 

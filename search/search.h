@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "board/board.h"
+#include "movegen/movegen.h"
 
 enum Bound : uint32_t { Exact = 0, LowerBound = 1, UpperBound = 2 };
 
@@ -194,17 +195,21 @@ using SearchClock = std::chrono::steady_clock;
 Move Think(SearchClock::time_point start = SearchClock::now());
 // The root's record in the calling thread's ply stack; record 0 is below it.
 inline PlyRecord* RootPly() { return &T.PlyStack[1]; }
-// Makes the move at cur and moves CurPly to the child's record.
+// Makes the move at cur of the node at CurPly and moves CurPly to the child's record.
 inline Move PlayCurrent(PlyRecord* ply) {
   Move move = ply->cur->move;
-  MakeMove(move);
-  T.CurPly = ply + 1;
+  PushMove(move);
   return move;
 }
-// Takes back the move that PlayCurrent made at ply.
-inline void TakeBack(PlyRecord* ply, Move move) {
-  T.CurPly = ply;
-  UnmakeMove(move);
+// Generates the node's list unless it has one (the root keeps its list across iterations); false
+// when the generation finds the last move illegal.
+inline bool EnsureMoveList(PlyRecord* ply) {
+  if (ply->needGen) {
+    ply->end = MoveGenerators[T.SideToMove](ply->moves);
+    if (!ply->end) return false;
+    ply->needGen = 0;
+  }
+  return true;
 }
 // Makes the root's list of legal moves (those of RootMoveSet, when it has any) at RootPly, marked
 // as generated; returns their number. A root whose generation fails gets none.

@@ -209,12 +209,8 @@ void TakeTableMove() {
 // The first legal root move in key order, the table's move and the killers lifted first.
 Move BestLegalRootMove() {
   T.CurPly = RootPly();
-  if (RootPly()->needGen) {
-    RootPly()->end = MoveGenerators[T.SideToMove](RootPly()->moves);
-    RootPly()->needGen = 0;
-  }
   Move found = 0;
-  if (RootPly()->end) {
+  if (EnsureMoveList(RootPly())) {
     auto e = FindEntry();
     MarkSpecialMoves(RootPly(), e ? e->move : 0);
     SaveSnapshot(RootPly());

@@ -70,11 +70,7 @@ uint64_t AllNodes() {
 // spaced moves and wrap around. Ends early once the main search has gone past this iteration.
 void HelpLine(uint32_t helper, int depth, int expected) {
   PlyRecord* ply = T.CurPly;
-  if (ply->needGen) {
-    ply->end = MoveGenerators[T.SideToMove](ply->moves);
-    if (!ply->end) return;
-    ply->needGen = 0;
-  }
+  if (!EnsureMoveList(ply)) return;
   auto e = FindEntry();
   MarkSpecialMoves(ply, e ? e->move : 0);
   for (MoveEntry* cur = ply->moves; cur < ply->end; cur++) SelectBest(cur, ply->end);
@@ -88,7 +84,7 @@ void HelpLine(uint32_t helper, int depth, int expected) {
     Move move = PlayCurrent(ply);
     T.CurPly->needGen = 1;
     search();
-    TakeBack(ply, move);
+    PopMove(move);
   };
   for (int k = 0; k < others; k++) {
     if (StopFlag || int(ProgressDepth.load(std::memory_order_relaxed)) > iteration) return;

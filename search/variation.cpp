@@ -38,8 +38,7 @@ void Follow(Move wanted, int maxLength, Variation& line, const Move* known, int 
     return;
   }
   line.moves[line.length++] = move;  // FindLegalMove saved the snapshot at CurPly
-  MakeMove(move);
-  T.CurPly++;
+  PushMove(move);
   if (IsDraw(1)) {
     line.mates = false;
     line.end = LineEnd::Drawn;
@@ -48,8 +47,7 @@ void Follow(Move wanted, int maxLength, Variation& line, const Move* known, int 
   } else {
     line.mates = InCheck() && !HasLegalMove();
   }
-  T.CurPly--;
-  UnmakeMove(move);
+  PopMove(move);
 }
 
 }  // namespace

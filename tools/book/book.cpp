@@ -24,15 +24,11 @@ using BookLine = std::vector<Move>;
 
 void Play(Move move) {
   SaveSnapshot(T.CurPly);
-  MakeMove(move);
-  ++T.CurPly;
+  PushMove(move);
 }
 
 void TakeBack(const BookLine& line) {
-  for (auto m = line.rbegin(); m != line.rend(); ++m) {
-    --T.CurPly;
-    UnmakeMove(*m);
-  }
+  for (auto m = line.rbegin(); m != line.rend(); ++m) PopMove(*m);
 }
 
 // Plays the words of one text line from the starting position and takes them back; on the first

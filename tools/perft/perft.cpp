@@ -31,15 +31,13 @@ uint64_t Perft(int depth);
 // Makes the move, counts the paths of `depth` - 1 more plies behind it and takes it back;
 // -1 when the move is illegal. The child's list, generated to test legality, is its own list.
 int64_t CountAfter(Move move, int depth) {
-  MakeMove(move);
-  ++T.CurPly;
+  PushMove(move);
   int64_t count = -1;
   if (depth == 1)
     count = TurnLegal[T.SideToMove]() ? 1 : -1;
   else if ((T.CurPly->end = MoveGenerators[T.SideToMove](T.CurPly->moves)))
     count = int64_t(Perft(depth - 1));
-  --T.CurPly;
-  UnmakeMove(move);
+  PopMove(move);
   return count;
 }
 
