@@ -317,8 +317,9 @@ extern const std::array<uint8_t, 64> ShiftA1H8, ShiftA8H1, LenMaskA1H8, LenMaskA
 enum PstKind : int { PstKing, PstPawn, PstKnight, PstBishop, PstRook, PstQueen };
 extern const int16_t* PstByMaterial[6][256];
 
-// Centipawn values of knights, bishops, rooks and queens for the evaluation.
-inline constexpr int KnightValue = 310, BishopValue = 315, RookValue = 500, QueenValue = 920;
+// Centipawn values of the pieces, for the evaluation and the ordering keys: the one place they
+// are written.
+inline constexpr int PawnValue = 100, KnightValue = 310, BishopValue = 315, RookValue = 500, QueenValue = 920;
 extern PlacementSums PiecePlacement[13][64];
 // The summed values and entries at a material.
 inline int PlacementAt(PlacementSums sum, int material) {

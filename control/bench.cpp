@@ -27,10 +27,8 @@ const char* const Positions[] = {
 
 // A whole number from min to max, or 0.
 uint32_t WholeNumber(const char* word, uint32_t min, uint32_t max) {
-  uint32_t number = 0;
-  const char* end = word + std::strlen(word);
-  auto [stop, error] = std::from_chars(word, end, number);
-  return error == std::errc() && stop == end && number >= min && number <= max ? number : 0;
+  int64_t number = 0;
+  return ReadWholeNumber(word, min, max, number) ? uint32_t(number) : 0;
 }
 
 }  // namespace

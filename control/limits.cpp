@@ -1,6 +1,8 @@
 // The time a move may take, from the limits of its search.
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
 
 #include "control/limits.h"
@@ -56,6 +58,28 @@ MoveTime MoveTimeFor(const SearchLimits& limits, bool firstOutOfBook) {
   uint32_t budget = limits.clockMs == NoClock ? 0 : BudgetForClock(clock, limits.movesPerControl, limits.incrementMs);
   if (firstOutOfBook) budget = BudgetOutOfBook(budget, limits.movesPerControl, clock);
   return MoveTime{true, budget, ExtraTimeMs(budget, limits.movesPerControl, clock), FirstIterationMs(budget, limits.clockMs)};
+}
+
+bool ReadWholeNumber(std::string_view text, int64_t min, int64_t max, int64_t& value) {
+  // from_chars takes a minus sign but no plus sign.
+  const bool plus = !text.empty() && text[0] == '+';
+  if (plus) text.remove_prefix(1);
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || (text[0] == '-' && !plus))) return false;
+  int64_t read = 0;
+  auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (error != std::errc() || stop != text.data() + text.size() || read < min || read > max) return false;
+  value = read;
+  return true;
+}
+
+int LeadingNumber(std::string_view text) {
+  size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  int64_t value = 0;  // held below 2^31 + 1, so that it cannot overflow
+  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); at++)
+    value = std::min<int64_t>(value * 10 + (text[at] - '0'), int64_t(INT32_MAX) + 1);
+  return int(std::clamp<int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
 }
 
 uint32_t ClockMsOf(int64_t ms) { return uint32_t(std::clamp<int64_t>(ms, 0, MaxClockMs)); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "search/search.h"
 
@@ -70,7 +71,13 @@ uint32_t ExtraTimeMs(uint32_t budget, uint32_t movesPerControl, uint32_t clockMs
 inline constexpr uint32_t MinFirstIterationMs = 20;
 uint32_t FirstIterationMs(uint32_t budget, int64_t clockMs);
 
-// Readers of the interfaces' numbers into the limits.
+// Readers of the interfaces' numbers into the limits, and of every number the program reads.
+// A whole word of decimal digits with an optional sign, within [min, max]: for UCI, the command
+// line and the tools.
+bool ReadWholeNumber(std::string_view text, int64_t min, int64_t max, int64_t& value);
+// The number a text begins with, as "%d" reads it (an optional sign, digits, anything after them
+// ignored; 0 without digits), within the range of an int: for xboard's arguments.
+int LeadingNumber(std::string_view text);
 // A clock in milliseconds, negative counting as empty.
 uint32_t ClockMsOf(int64_t ms);
 // Seconds as the interface writes them ("2", "0.5") in milliseconds, 0 when not positive, at

@@ -68,9 +68,8 @@ int RunProtocol() {
 int main(int argc, char** argv) {
   if (argc == 1) return RunProtocol();
   if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
-    char* end = nullptr;
-    long threads = std::strtol(argv[2], &end, 10);
-    if (*end == 0 && threads >= 1 && threads <= long(MaxSearchThreads)) {
+    int64_t threads = 0;
+    if (ReadWholeNumber(argv[2], 1, MaxSearchThreads, threads)) {
       SearchThreads = uint32_t(threads);
       return RunProtocol();
     }

@@ -115,15 +115,6 @@ bool SameName(const std::string& a, const char* b) {
                     [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
 }
 
-// A whole word of decimal digits with an optional sign, within [min, max].
-bool ReadInteger(const std::string& word, int64_t min, int64_t max, int64_t& value) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  long long read = std::strtoll(word.c_str(), &end, 10);
-  if (*end != 0 || !std::isdigit((unsigned char)word.back()) || read < min || read > max) return false;
-  value = read;
-  return true;
-}
 
 // ---- The game position ----
 
@@ -258,7 +249,7 @@ GoCommand ReadGo(const std::vector<std::string>& words) {
     const std::string& word = words[i];
     const Number* number = numberNamed(word);
     if (number != std::end(numbers)) {
-      if (i + 1 < words.size() && ReadInteger(words[i + 1], NotSent + 1, INT64_MAX, *number->value))
+      if (i + 1 < words.size() && ReadWholeNumber(words[i + 1], NotSent + 1, INT64_MAX, *number->value))
         i++;
       else
         OutputLine("info string go: ", word, " needs a number");
@@ -342,7 +333,7 @@ void SetOption(const std::vector<std::string>& words) {
   if (option == std::end(Options)) return OutputLine("info string unknown option: ", name);
   int64_t number = 0;
   bool valid = option->type == OptionType::Button ||
-               (option->type == OptionType::Spin && ReadInteger(text, option->min, option->max, number)) ||
+               (option->type == OptionType::Spin && ReadWholeNumber(text, option->min, option->max, number)) ||
                (option->type == OptionType::Check && (text == "true" || text == "false"));
   if (!valid) return OutputLine("info string option ", option->name, ": value '", text, "' refused, nothing changed");
   option->set(option->type == OptionType::Check ? text == "true" : int(number));

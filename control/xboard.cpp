@@ -26,10 +26,7 @@ std::chrono::steady_clock::time_point AnalysisStart;
 
 bool StartsWith(const std::string& word, const char* command) { return word.rfind(command, 0) == 0; }
 
-int NumberOf(const std::string& word) {
-  long value = std::strtol(word.c_str(), nullptr, 10);
-  return int(std::clamp<long>(value, INT32_MIN, INT32_MAX));
-}
+int NumberOf(const std::string& word) { return LeadingNumber(word); }
 
 // A number as "%d" reads it: an optional sign, then a digit.
 bool IsNumber(const std::string& word) {
@@ -154,7 +151,7 @@ void Level(const std::string&) {
       word.clear();
       break;
     }
-  GameLimits.movesPerControl = MovesPerControlOf(std::strtol(words[0].c_str(), nullptr, 10));
+  GameLimits.movesPerControl = MovesPerControlOf(LeadingNumber(words[0]));
   GameLimits.incrementMs = MsOfSeconds(words[2].c_str(), MaxIncrementMs);
   GameLimits.moveTimeMs = NoClock;
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int PawnValue = 100;
 
 constexpr int IsolatedPenalty = 20;
 constexpr int DoubledPenalty = 8;

@@ -6,8 +6,10 @@
 // pawn steps, king.
 #include "movegen/writers.h"
 
-// Evasion keys of a piece stepping between checker and king.
-inline constexpr int KnightBlock = -20310, BishopBlock = -20315, RookBlock = -20500, QueenBlock = -20920;
+// Evasion keys of a piece stepping between checker and king: the cheaper piece first.
+inline constexpr int BlockBase = -20000;
+inline constexpr int KnightBlock = BlockBase - KnightValue, BishopBlock = BlockBase - BishopValue,
+                     RookBlock = BlockBase - RookValue, QueenBlock = BlockBase - QueenValue;
 inline constexpr int PawnEvasionBase = -20100, KingEvasionBase = -21000, PawnTakesChecker = 20100;
 
 // Narrows the checker's attack line to the empty squares between it and the king on `king`;

@@ -4,7 +4,21 @@
 #include <algorithm>
 #include <cstring>
 
-const int16_t OrderValue[13] = {0, 100, 100, 310, 310, 315, 315, 500, 500, 920, 920, 1000, 1000};
+// A king as victim (only in an illegal position) ranks above every piece.
+constexpr int16_t KingOrderValue = 1000;
+const int16_t OrderValue[13] = {0,
+                                PawnValue,
+                                PawnValue,
+                                KnightValue,
+                                KnightValue,
+                                BishopValue,
+                                BishopValue,
+                                RookValue,
+                                RookValue,
+                                QueenValue,
+                                QueenValue,
+                                KingOrderValue,
+                                KingOrderValue};
 
 const Generator MoveGenerators[2] = {GenerateBlackMoves, GenerateWhiteMoves};
 const Generator CaptureGenerators[2] = {GenerateBlackCaptures, GenerateWhiteCaptures};

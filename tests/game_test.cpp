@@ -260,3 +260,29 @@ TEST_F(GameMoves, MateClaimsFollowTheBoard) {
 }
 
 }  // namespace
+
+// The two readers of numbers: whole words for UCI, the command line and the tools; the number a
+// word begins with for xboard's arguments.
+TEST(NumberReaders, WholeWordsAndLeadingNumbers) {
+  struct Whole {
+    const char* text;
+    bool read;
+    int64_t value;
+  } wholes[] = {{"42", true, 42},    {"+42", true, 42},   {"-7", true, -7},  {"0", true, 0},
+                {"", false, 0},      {"+", false, 0},     {"-", false, 0},   {"+-5", false, 0},
+                {"4x", false, 0},    {" 4", false, 0},    {"101", false, 0},  // past the maximum
+                {"99999999999999999999", false, 0}};
+  for (const Whole& c : wholes) {
+    int64_t value = 0;
+    EXPECT_EQ(ReadWholeNumber(c.text, -100, 100, value), c.read) << c.text;
+    if (c.read) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+  struct Leading {
+    const char* text;
+    int value;
+  } leadings[] = {{"12", 12}, {"12abc", 12}, {"-3", -3}, {"+3", 3}, {"abc", 0}, {"-", 0},
+                  {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+  for (const Leading& c : leadings) EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
+}

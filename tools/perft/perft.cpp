@@ -98,9 +98,8 @@ int main(int argc, char** argv) {
     else args.push_back(argv[i]);
   }
   if (args.size() < 2) return Fail("usage: tovrel-perft [--time] \"FEN\" DEPTH [MOVE ...]", "");
-  char* end = nullptr;
-  const long depth = std::strtol(args[1], &end, 10);
-  if (end == args[1] || *end != '\0' || depth < 0 || depth > MaxDepth) return Fail("bad depth: ", args[1]);
+  int64_t depth = 0;
+  if (!ReadWholeNumber(args[1], 0, MaxDepth, depth)) return Fail("bad depth: ", args[1]);
 
   InitTables();
   T.CurPly = &T.PlyStack[1];
