@@ -14,7 +14,7 @@
 #include "control/engine.h"
 #include "search/search.h"
 
-std::atomic<uint32_t> EngineState{Waiting};
+std::atomic<uint32_t> EngineState{Parked};
 
 namespace {
 
@@ -56,7 +56,7 @@ bool WaitSignal(Signal& signal, uint32_t ms) {
 }
 
 // The park: StoppedSignal tells the main thread that the engine thread holds nothing.
-void IdleHandler() {
+void ParkHandler() {
   SetSignal(StoppedSignal);
   WaitSignal(StartSignal, NoTimeLimit);
   ClearSignal(StoppedSignal);
@@ -73,7 +73,7 @@ void ThinkHandler() {
   TakeSharedGame();
   SetSignal(StartedSignal);
   ThinkOnThreads(SearchStart);
-  IdleHandler();
+  ParkHandler();
   SetSignal(StartedSignal);
 }
 
@@ -83,11 +83,46 @@ void EngineThread() {
     if (state == Thinking)
       ThinkHandler();
     else if (state != Quitting)
-      IdleHandler();
+      ParkHandler();
     if (EngineState == Quitting) {
       SetSignal(StartedSignal);
       return;
     }
+  }
+}
+
+// How often a wait for the engine looks for input: the delay before "?" or "stop" takes effect.
+inline constexpr uint32_t InputPollMs = 5;
+
+// Waits at most ms milliseconds (NoTimeLimit: without limit) for the engine thread to park,
+// judging every line of input meanwhile. Returns MoveNow, Abort or PonderHit when a line (or the
+// end of input, Abort) asked for it; otherwise Keep, when the engine parked or the time ran out.
+LineAction AwaitEngine(uint32_t ms, LineJudge judge) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    LineAction asked = JudgeNewLines(judge);
+    if (asked != LineAction::Keep) return asked;
+    if (EndStopsSearch()) return LineAction::Abort;
+    uint32_t slice = NoTimeLimit;
+    if (ms != NoTimeLimit) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return LineAction::Keep;
+      slice = uint32_t(left.count());
+    }
+    bool listening = InputToJudge();
+    if (WaitStopped(listening ? std::min(slice, InputPollMs) : slice)) return LineAction::Keep;
+    if (listening) AwaitInput(0);
+  }
+}
+
+// With the engine thread parked, waits for a line that ends the wait (MoveNow, Abort or
+// PonderHit, the end of input counting as Abort), judging every line as AwaitEngine does.
+LineAction AwaitStopLine(LineJudge judge) {
+  for (;;) {
+    LineAction asked = JudgeNewLines(judge);
+    if (asked != LineAction::Keep) return asked;
+    if (EndStopsSearch()) return LineAction::Abort;
+    AwaitInput(-1);
   }
 }
 
@@ -119,7 +154,7 @@ LineAction EndThinking(const MoveTime& time, SearchClock::time_point start, Line
 }  // namespace
 
 void StopEngine() {
-  EngineState = Idle;
+  EngineState = Parked;
   TimeUpFlag = 1;
   StopFlag = 1;
   WaitSignal(StoppedSignal, NoTimeLimit);
@@ -137,7 +172,7 @@ void ReleaseEngine() {
 
 void CreateEngineThread() {
   ClearSignal(StartSignal);
-  EngineState = Waiting;
+  EngineState = Parked;
   ClearSignal(StoppedSignal);
   ClearSignal(StartedSignal);
   EngineThreadHandle = std::thread(EngineThread);

@@ -3,8 +3,8 @@
 //
 // The engine thread searches while EngineState is Thinking and parks otherwise. Ownership of the
 // position, ply stack, table and result passes to it while it thinks and back when it parks
-// (StoppedSignal set). Idle and Waiting both park it; they differ only for the xboard mode, where
-// Idle is force mode and Waiting makes the engine answer the opponent's move.
+// (StoppedSignal set). What the engine does between searches (the xboard mode's force mode, for
+// one) is the protocol's business.
 #pragma once
 
 #include <atomic>
@@ -13,10 +13,10 @@
 #include "control/input.h"
 #include "control/limits.h"
 
-enum EngineStates : uint32_t { Idle = 0, Thinking = 1, Waiting = 3, Quitting = 4 };
+enum EngineStates : uint32_t { Parked = 0, Thinking = 1, Quitting = 4 };
 extern std::atomic<uint32_t> EngineState;
 
-// Switches to Idle, ends any search at its next poll and waits until the engine thread has parked.
+// Switches to Parked, ends any search at its next poll and waits until the engine thread has parked.
 void StopEngine();
 // Starts the engine thread on EngineState and waits for its acknowledgement.
 void StartEngine();
@@ -26,7 +26,7 @@ void ReleaseEngine();
 // Creates the signals and starts the engine thread; JoinEngineThread waits for it to end, and
 // EndEngineThread stops any search, has the thread end and waits for it (state Quitting).
 void CreateEngineThread();
-// The start-up of both protocols: the engine thread, parked for Idle, the tables and the helper
+// The start-up of both protocols: the engine thread, parked, the tables and the helper
 // threads of SearchThreads.
 void StartCore();
 void JoinEngineThread();
@@ -47,5 +47,5 @@ void StartSearch(const SearchLimits& limits, bool timeUp, SearchClock::time_poin
 // the engine thread is parked inside the think handler, so the result can be read; returns what
 // stopped the search early (MoveNow, Abort), or Keep.
 LineAction AwaitSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudge judge);
-// Stops a search that runs without a wait (analysis) and parks the engine thread for Idle.
+// Stops a search that runs without a wait (analysis) and parks the engine thread.
 void StopSearch();

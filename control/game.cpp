@@ -59,7 +59,7 @@ SearchResult SearchMove(const SearchLimits& limits, LineJudge judge) {
   LineAction stoppedBy = AwaitSearch(limits, firstOutOfBook, judge);
   SearchResult result{RootResult.move, RootResult.key, MateFlag != 0, stoppedBy};
   AdvanceMoveNumber();
-  EngineState = Idle;
+  EngineState = Parked;
   ReleaseEngine();
   return result;
 }

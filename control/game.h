@@ -46,6 +46,6 @@ struct SearchResult {
   LineAction stoppedBy;
 };
 // Searches the game position for the engine's move under the limits, judging every line of input
-// meanwhile; the engine thread is parked for Idle on return. The limits are read again at a ponder
+// meanwhile; the engine thread is parked on return. The limits are read again at a ponder
 // hit, so a judge may bring their clock up to date while the engine ponders.
 SearchResult SearchMove(const SearchLimits& limits, LineJudge judge);

@@ -11,13 +11,9 @@
 #include <sstream>
 #include <utility>
 
-#include "control/engine.h"
 #include "control/input.h"
 
 namespace {
-
-// How often a wait for the engine looks for input: the delay before "?" or "stop" takes effect.
-inline constexpr int InputPollMs = 5;
 
 // Whole lines, each with its line feed (the last line of the input may lack it), in order.
 std::deque<std::string> Lines;
@@ -96,10 +92,8 @@ std::string Trimmed(const std::string& line) {
   return first == std::string::npos ? "" : line.substr(first, last - first + 1);
 }
 
-// Hands every queued line that this search has not judged to the judge, up to the first that
-// stops the search or turns it into the engine's move, whose action is returned (Keep when none
-// did). The line the command loop is reading belongs to the command that started the search and
-// is not judged.
+}  // namespace
+
 LineAction JudgeNewLines(LineJudge judge) {
   if (SearchStopped) return LineAction::Keep;
   Judged = std::max(Judged, size_t(Cursor > 0 ? 1 : 0));
@@ -123,14 +117,15 @@ LineAction JudgeNewLines(LineJudge judge) {
   return LineAction::Keep;
 }
 
-// The end of input stops a search without a move, since the engine ends with it.
 bool EndStopsSearch() {
   if (!LoopReads || !InputEnded || SearchStopped) return false;
   SearchStopped = true;
   return true;
 }
 
-}  // namespace
+bool InputToJudge() { return LoopReads && !SearchStopped && !InputEnded; }
+
+void AwaitInput(int ms) { ReadInput(ms); }
 
 size_t ReadWord(std::string& word) {
   Place end;
@@ -168,31 +163,4 @@ std::string WordOf(const std::string& line, size_t index) {
 void StartJudging() {
   Judged = 0;
   SearchStopped = false;
-}
-
-LineAction AwaitEngine(uint32_t ms, LineJudge judge) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    LineAction asked = JudgeNewLines(judge);
-    if (asked != LineAction::Keep) return asked;
-    if (EndStopsSearch()) return LineAction::Abort;
-    uint32_t slice = NoTimeLimit;
-    if (ms != NoTimeLimit) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return LineAction::Keep;
-      slice = uint32_t(left.count());
-    }
-    bool listening = LoopReads && !SearchStopped && !InputEnded;
-    if (WaitStopped(listening ? std::min<uint32_t>(slice, InputPollMs) : slice)) return LineAction::Keep;
-    if (listening) ReadInput(0);
-  }
-}
-
-LineAction AwaitStopLine(LineJudge judge) {
-  for (;;) {
-    LineAction asked = JudgeNewLines(judge);
-    if (asked != LineAction::Keep) return asked;
-    if (EndStopsSearch()) return LineAction::Abort;
-    ReadInput(-1);
-  }
 }

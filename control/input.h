@@ -47,11 +47,16 @@ using LineJudge = LineAction (*)(const std::string& line);
 
 // A search starts: every queued line not yet read is judged again.
 void StartJudging();
-// Waits at most ms milliseconds (NoTimeLimit: without limit) for the engine thread to park,
-// judging every line of input meanwhile. Returns MoveNow, Abort or PonderHit when a line (or the
-// end of input, Abort) asked for it, Abort for a line judged Quit; otherwise Keep, when the engine parked or the time ran out.
-// The lines behind a PonderHit are judged by the next wait of the same search.
-LineAction AwaitEngine(uint32_t ms, LineJudge judge);
-// With the engine thread parked, waits for a line that ends the wait (MoveNow, Abort or
-// PonderHit, the end of input counting as Abort), judging every line as AwaitEngine does.
-LineAction AwaitStopLine(LineJudge judge);
+// Hands every queued line that this search has not judged to the judge, up to the first that
+// stops the search or turns it into the engine's move, whose action is returned (Keep when none
+// did; Abort for a line judged Quit, after the lines before it are dropped). The line the command
+// loop is reading belongs to the command that started the search and is not judged. The lines
+// behind a PonderHit are judged by the next call of the same search.
+LineAction JudgeNewLines(LineJudge judge);
+// True once, when the input has ended during a search: that stops the search without a move,
+// since the engine ends with it.
+bool EndStopsSearch();
+// Whether input may still bring a line for the current search to judge.
+bool InputToJudge();
+// Reads what standard input holds, waiting at most ms milliseconds (-1: until something comes).
+void AwaitInput(int ms);

@@ -20,6 +20,9 @@ namespace {
 // search of the engine's move reads (a ponder search reads the clock again at the ponder hit).
 SearchLimits GameLimits;
 
+// Force mode: the engine plays neither side and only follows the moves it is sent; otherwise it
+// answers the opponent's move with its own.
+bool ForceMode = true;
 bool PostFlag = false;   // "post": thinking output for game searches
 bool Analysing = false;  // between "analyze" and "exit"
 std::chrono::steady_clock::time_point AnalysisStart;
@@ -65,7 +68,7 @@ bool PlayBookMove() {
     return false;
   }
   LogLine("-M: move(book): ", text);
-  EngineState = Waiting;
+  ForceMode = false;
   return true;
 }
 
@@ -158,6 +161,7 @@ void Level(const std::string&) {
 
 void Go(const std::string&) {
   StopEngine();
+  ForceMode = true;  // until the engine has moved
   EngineMove();
 }
 
@@ -165,15 +169,19 @@ void Go(const std::string&) {
 void New(const std::string&) {
   StopEngine();
   if (SetBoard(StartFen, true) == SetUpNoBook) ReportMissingBook();
-  EngineState = Waiting;
+  ForceMode = false;
   GameLimits.depth = DepthLimit;
   GameLimits.moveTimeMs = NoClock;
 }
 
-void Force(const std::string&) { StopEngine(); }
+void Force(const std::string&) {
+  StopEngine();
+  ForceMode = true;
+}
 
 void Setboard(const std::string&) {
   StopEngine();
+  ForceMode = true;
   std::string text = ReadRestOfLine();
   LogLine("setboard ", text);
   SetUpResult result = SetBoard(text.c_str(), true);
@@ -189,6 +197,7 @@ void Quit(const std::string&) {
 // "white" and "black".
 void SetSideToMove(uint32_t side) {
   StopEngine();
+  ForceMode = true;
   SwitchSideToMove(side);
 }
 
@@ -202,7 +211,7 @@ void OpponentMove(const std::string& text) {
     OutputLine("Illegal move: ", text);
   } else if (!PlayGameMove(move)) {
     OutputLine("Error (game too long): ", text);
-  } else if (EngineState == Waiting) {
+  } else if (!ForceMode) {
     EngineMove();
   }
 }
@@ -221,11 +230,9 @@ void NoPost(const std::string&) {
 // "undo" takes back one ply, "remove" two; the engine keeps its state (force mode, or waiting for
 // the opponent with the same colour).
 void TakeBack(const std::string& command) {
-  uint32_t state = EngineState;
   StopEngine();
   int plies = command == "remove" ? 2 : 1;
   if (!TakeBackGame(plies)) OutputLine("Error (cannot undo): ", command);
-  EngineState = state;
 }
 
 void Ping(const std::string&) {
@@ -281,6 +288,7 @@ void Hint(const std::string&) {
 
 void Analyze(const std::string&) {
   StopEngine();
+  ForceMode = true;
   Analysing = true;
   ShowThinking = true;
   StartAnalysis();
@@ -290,7 +298,7 @@ void Analyze(const std::string&) {
 void Exit(const std::string&) {
   if (!Analysing) return;
   EndAnalysis();
-  EngineState = Idle;
+  ForceMode = true;
 }
 
 // ".": the analysis' progress, "stat01: TIME NODES DEPTH 0 0" with the time in centiseconds.
@@ -362,6 +370,7 @@ void RunWord(const std::string& word, size_t length) {
   if (!Analysing || command->analysis == DuringAnalysis::Runs) return command->run(word);
   if (command->analysis == DuringAnalysis::Ignored) return;
   StopSearch();
+  ForceMode = true;
   command->run(word);
   StartAnalysis();
 }
@@ -460,7 +469,7 @@ void EngineMove() {
     goesOn = PlayResult(engineSide, SearchMove(GameLimits, ReadXboardLine));
   }
   while (goesOn && PonderFlag) goesOn = Ponder();
-  EngineState = Waiting;
+  ForceMode = false;
 }
 
 bool Initialise(const std::string& firstWord) {

@@ -206,16 +206,16 @@ TEST_F(GameMoves, RefusesNoMoveAndTooLongGames) {
 }
 
 // The whole hand-over in this process: the engine thread parks, searches a mate in one (with no
-// clock known, its first iteration), parks again for Waiting, and ends at quit.
+// clock known, its first iteration), parks again, and ends at quit.
 TEST_F(GameMoves, EngineMoveThroughTheEngineThread) {
   CreateEngineThread();
   StopEngine();
-  EXPECT_EQ(EngineState, Idle);
+  EXPECT_EQ(EngineState, Parked);
   StopEngine();  // already parked: returns at once
   ASSERT_TRUE(SetBoard("6k1/5ppp/8/8/8/8/8/R5K1 w - -", false));
   MoveNumber = 511;
   EngineMove();
-  EXPECT_EQ(EngineState, Waiting);
+  EXPECT_EQ(EngineState, Parked);
   EXPECT_TRUE(WaitStopped(0));
   EXPECT_EQ(T.Pos.GameBoard[0], 7);  // Ra8 mate was played
   EXPECT_EQ(T.GameSide, 0u);
