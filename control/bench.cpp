@@ -54,7 +54,8 @@ int BenchCommand(const char* name, int count, char* const* words) {
     }
     // SetBoard has cleared the table.
     const auto start = std::chrono::steady_clock::now();
-    Move move = threads > 0 ? ThinkOnThreads() : Think();
+    const SearchOutcome found = threads > 0 ? ThinkOnThreads() : Think();
+    const Move move = found.move;
     auto took = std::chrono::steady_clock::now() - start;
     AwaitHelpers();
     searching += took;
@@ -66,7 +67,7 @@ int BenchCommand(const char* name, int count, char* const* words) {
       std::printf("%2d  %-6s %8lld ms\n", number, move ? text : "-",
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     else
-      std::printf("%2d  %-6s %6d %10llu\n", number, move ? text : "-", int(RootResult.key),
+      std::printf("%2d  %-6s %6d %10llu\n", number, move ? text : "-", found.score,
                   static_cast<unsigned long long>(nodes));
   }
   EndHelpers();

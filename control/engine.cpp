@@ -31,6 +31,8 @@ Signal StoppedSignal{{}, {}, false, false};
 std::thread EngineThreadHandle;
 // When the command that asked for the current search arrived: its time counts from then.
 SearchClock::time_point SearchStart;
+// What the last search found, written by the engine thread before it parks.
+SearchOutcome Outcome;
 
 void SetSignal(Signal& signal) {
   std::lock_guard<std::mutex> hold(signal.lock);
@@ -72,7 +74,7 @@ void ThinkHandler() {
   CompletedDepth = 0;
   TakeSharedGame();
   SetSignal(StartedSignal);
-  ThinkOnThreads(SearchStart);
+  Outcome = ThinkOnThreads(SearchStart);
   ParkHandler();
   SetSignal(StartedSignal);
 }
@@ -203,10 +205,7 @@ void StartSearch(const SearchLimits& limits, bool timeUp, SearchClock::time_poin
   AwaitHelpers();
   StopFlag = 0;
   SearchStart = start;
-  SetMaxDepth(limits.depth);
-  NodeLimit = limits.nodes;
-  RootRepetitionDraws = limits.rootRepetitionDraws;
-  SetRootLimits(limits.rootMoves, limits.rootMoveCount, limits.lines, limits.mateMoves);
+  SetSearchBounds(limits);
   TimeUpFlag = timeUp;
   ShareGame();
   StartJudging();
@@ -221,24 +220,37 @@ LineAction AwaitPonderHit(LineJudge judge) {
   return asked == LineAction::Keep ? AwaitStopLine(judge) : asked;
 }
 
-LineAction AwaitSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudge judge) {
-  const SearchClock::time_point start = SearchStart;
-  if (limits.ponder) {
-    LineAction asked = AwaitPonderHit(judge);
-    if (asked != LineAction::PonderHit) {
-      StopEngine();
-      return asked;
-    }
-  }
-  // The budget comes from the clock as it is now (the interface may have sent it while the engine
-  // pondered), and counts from the start of the search, pondering included.
-  MoveTime time = MoveTimeFor(limits, firstOutOfBook);
-  LineAction asked = AwaitEngine(time.limited ? MsLeft(start, time.budgetMs) : NoTimeLimit, judge);
-  if (asked == LineAction::Keep && !WaitStopped(0)) asked = EndThinking(time, start, judge);
+// Waits for the search as its limits say: on the opponent's time until the ponder hit; then the
+// move's time, and once it is spent the rest of an iteration failing low or of the first one;
+// then under "infinite" a line that stops it. Returns what stopped it early, or Keep.
+LineAction AwaitSearch(const SearchLimits& limits, const MoveTime& time, LineJudge judge) {
+  LineAction asked = AwaitEngine(time.limited ? MsLeft(SearchStart, time.budgetMs) : NoTimeLimit, judge);
+  if (asked == LineAction::Keep && !WaitStopped(0)) asked = EndThinking(time, SearchStart, judge);
   // Under "infinite" the result waits for a stop, also when the search has ended by itself.
   if (asked == LineAction::Keep && limits.infinite) asked = AwaitStopLine(judge);
-  if (asked != LineAction::Keep) StopEngine();
   return asked;
+}
+
+SearchResult RunSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudge judge) {
+  const SearchClock::time_point start = SearchClock::now();
+  // The move's time, worked out here alone: a ponder search has none until the ponder hit, and
+  // then the clock as it is by then (the interface may have sent it meanwhile), counted from the
+  // start of the search, pondering included. A budget of 0 ends the search after its first
+  // iteration.
+  MoveTime time = limits.ponder ? MoveTime{false, 0, 0} : MoveTimeFor(limits, firstOutOfBook);
+  StartSearch(limits, time.limited && time.budgetMs == 0, start);
+  LineAction asked = limits.ponder ? AwaitPonderHit(judge) : LineAction::PonderHit;
+  if (asked == LineAction::PonderHit) {
+    if (limits.ponder) time = MoveTimeFor(limits, firstOutOfBook);
+    asked = AwaitSearch(limits, time, judge);
+  }
+  if (asked != LineAction::Keep) StopEngine();
+  SearchResult result;
+  static_cast<SearchOutcome&>(result) = Outcome;
+  result.stoppedBy = asked;
+  EngineState = Parked;
+  ReleaseEngine();
+  return result;
 }
 
 void StopSearch() {

@@ -40,12 +40,19 @@ bool WaitStopped(uint32_t ms);
 // its first iteration. Its time, and the thinking output's, counts from `start`, when the command
 // that asked for it arrived. Every queued line of input is judged again by this search.
 void StartSearch(const SearchLimits& limits, bool timeUp, SearchClock::time_point start);
-// Waits for the search as its limits say, judging every line of input meanwhile: on the
-// opponent's time until the ponder hit; then the move's time (MoveTimeFor), and once it is spent
-// the rest of an iteration failing low (extra time) or of the first iteration; then under
-// "infinite" a line that stops it. A line that asks to stop ends the search at once. On return
-// the engine thread is parked inside the think handler, so the result can be read; returns what
-// stopped the search early (MoveNow, Abort), or Keep.
-LineAction AwaitSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudge judge);
+// What the search of a move gives: what it found (SearchOutcome: move, ponder move, score, depth,
+// mate), and what stopped it early (Keep when nothing did; no move is to be played after Abort).
+struct SearchResult : SearchOutcome {
+  LineAction stoppedBy = LineAction::Keep;
+};
+// The one way into and out of a search of the game position: starts it under the limits, waits
+// for it as they say (on the opponent's time until the ponder hit; then the move's time, from
+// MoveTimeFor, and once it is spent the rest of an iteration failing low (extra time) or of the
+// first iteration; then under "infinite" a line that stops it), judging every line of input
+// meanwhile, and returns what it found with the engine thread parked. A line that asks to stop
+// ends the search at once. The limits are read again at a ponder hit, so a judge may bring their
+// clock up to date while the engine ponders. firstOutOfBook: the first searched move after the
+// book, which gets more time.
+SearchResult RunSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudge judge);
 // Stops a search that runs without a wait (analysis) and parks the engine thread.
 void StopSearch();

@@ -24,7 +24,7 @@ SetUpResult SetBoard(const char* text, bool loadBook, bool keepTable) {
     bookMissing = loadBook && !LoadBook(BookToLoad());
     MoveNumber = 1;
   }
-  MateFlag = 0;
+  ForgetLastSearch();
   InBookAfter[0] = InBookFlag;
   return bookMissing ? SetUpNoBook : SetUpDone;
 }
@@ -52,14 +52,7 @@ Move BookMove() {
 }
 
 SearchResult SearchMove(const SearchLimits& limits, LineJudge judge) {
-  const SearchClock::time_point start = SearchClock::now();
-  bool firstOutOfBook = std::exchange(InBookFlag, false);
-  MoveTime time = MoveTimeFor(limits, firstOutOfBook);
-  StartSearch(limits, !limits.ponder && time.limited && time.budgetMs == 0, start);
-  LineAction stoppedBy = AwaitSearch(limits, firstOutOfBook, judge);
-  SearchResult result{RootResult.move, RootResult.key, MateFlag != 0, stoppedBy};
+  SearchResult result = RunSearch(limits, std::exchange(InBookFlag, false), judge);
   AdvanceMoveNumber();
-  EngineState = Parked;
-  ReleaseEngine();
   return result;
 }

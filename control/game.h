@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "control/input.h"
-#include "control/limits.h"
+#include "control/engine.h"
 
 // Set when the engine's last move came from the book: the first searched move after it gets more
 // time (MoveTimeFor).
@@ -36,16 +35,6 @@ Move BookMove();
 extern const char InstalledBook[];
 const char* BookToLoad();
 
-// What the search of a move gives: its move (0 for none), its score and whether the score is a
-// mate found on the board (MateFlag), and what stopped it early (Keep when nothing did; no move
-// is to be played after Abort).
-struct SearchResult {
-  Move move;
-  int score;
-  bool mate;
-  LineAction stoppedBy;
-};
-// Searches the game position for the engine's move under the limits, judging every line of input
-// meanwhile; the engine thread is parked on return. The limits are read again at a ponder
-// hit, so a judge may bring their clock up to date while the engine ponders.
+// Searches the game position for the engine's move under the limits (RunSearch), as the first
+// searched move after the book when the last move came from it; raises the entries' age after it.
 SearchResult SearchMove(const SearchLimits& limits, LineJudge judge);

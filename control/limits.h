@@ -23,7 +23,8 @@ inline constexpr uint32_t MaxIncrementMs = 3600000;  // an hour; keeps the sums 
 inline constexpr uint32_t MaxMoveMs = 86400000;      // a day a move at most
 inline constexpr uint32_t MaxClockMs = UINT32_MAX / 10 * 10;
 
-struct SearchLimits {
+// The time of a search; the rest (depth, nodes, root moves, lines, mate) is the search's own.
+struct SearchLimits : SearchBounds {
   int64_t clockMs = NoClock;      // the side to move's clock; NoClock when none is known
   uint32_t incrementMs = 0;       // added to the clock after every move
   uint32_t movesPerControl = DefaultMovesPerControl;  // moves the clock must last
@@ -32,13 +33,6 @@ struct SearchLimits {
   bool infinite = false;          // the result waits for a stop even when the search is done
   bool ponder = false;            // on the opponent's time: no deadline until a ponder hit makes
                                   // it the engine's move, with the time since the start spent
-  uint32_t depth = DepthLimit;    // the deepest iteration
-  uint64_t nodes = NoNodeLimit;   // the search ends after the iteration that passes this count
-  bool rootRepetitionDraws = true;  // a root that repeats the game scores as the game's draw
-  Move rootMoves[MaxRootMoves] = {};  // with rootMoveCount > 0, the only root moves searched
-  int rootMoveCount = 0;
-  uint32_t lines = 1;      // best root moves searched and shown in every iteration
-  uint32_t mateMoves = 0;  // above 0: the search ends once it finds a mate in this many moves
 };
 
 // The time of one move: wait budgetMs, and extraMs more while an iteration is failing low. A

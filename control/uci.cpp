@@ -295,15 +295,11 @@ bool AnswerFromBook() {
 }
 
 // "bestmove", with the line's next move as the move to ponder on; "0000" without a legal move.
-void AnnounceBestMove(Move move) {
+void AnnounceBestMove(const SearchResult& result) {
   char text[8] = "0000", reply[8];
-  Variation line{};
-  if (move != 0) {
-    MoveToText(text, move);
-    ReadVariation(move, 2, line);
-  }
-  if (line.length == 2) {
-    MoveToText(reply, line.moves[1]);
+  if (result.move != 0) MoveToText(text, result.move);
+  if (result.move != 0 && result.ponder != 0) {
+    MoveToText(reply, result.ponder);
     OutputLine("bestmove ", text, " ponder ", reply);
   } else {
     OutputLine("bestmove ", text);
@@ -366,7 +362,7 @@ void Go(const std::vector<std::string>& words) {
   GoCommand go = ReadGo(words);
   if (go.bookMayAnswer && AnswerFromBook()) return;
   SearchResult result = SearchMove(go.limits, ReadUciLine);
-  if (result.stoppedBy != LineAction::Abort) AnnounceBestMove(result.move);
+  if (result.stoppedBy != LineAction::Abort) AnnounceBestMove(result);
 }
 
 // "stop" and "ponderhit" with no search running: nothing to do.

@@ -451,7 +451,7 @@ bool Ponder() {
   }
   // The interface keeps the thinking it sees after the reply for the move; a search that ended
   // while pondering shows its line again.
-  if (PostFlag && result.move != 0) PrintXboardThinking(CompletedDepth, result.score, result.move, 0);
+  if (PostFlag && result.move != 0) PrintXboardThinking(result.depth, result.score, result.move, 0);
   return PlayResult(engineSide, result);
 }
 

@@ -189,10 +189,11 @@ int Quiesce(int depth, int alpha, int beta);
 void ForgetSearches();
 // Called by each search thread when it starts a search: forgets, when ForgetSearches asked it to.
 void StartAfresh();
-// Iterative deepening on the calling thread; leaves the result in RootResult. The thinking
-// output's time counts from `start`.
+// Iterative deepening on the calling thread; returns what it found (and leaves the result in
+// RootResult). The thinking output's time counts from `start`.
 using SearchClock = std::chrono::steady_clock;
-Move Think(SearchClock::time_point start = SearchClock::now());
+struct SearchOutcome;
+SearchOutcome Think(SearchClock::time_point start = SearchClock::now());
 // The root's record in the calling thread's ply stack; record 0 is below it.
 inline PlyRecord* RootPly() { return &T.PlyStack[1]; }
 // Makes the move at cur of the node at CurPly and moves CurPly to the child's record.
@@ -230,7 +231,7 @@ void MatchHelpers();
 // stopping; this waits for them. Everything that changes what the helpers read (the table, the
 // shared game, the search's limits, the helpers themselves) calls it first.
 void AwaitHelpers();
-Move ThinkOnThreads(SearchClock::time_point start = SearchClock::now());
+SearchOutcome ThinkOnThreads(SearchClock::time_point start = SearchClock::now());
 // The nodes of the current search, alpha-beta and quiescence, on every search thread; read by
 // the main search thread.
 uint64_t SearchNodes();
@@ -307,6 +308,38 @@ extern int RootMoveSetSize;
 extern uint32_t PvLines;
 extern uint32_t MateLimit;
 void SetRootLimits(const Move* moves, int count, uint32_t lines, uint32_t mateMoves);
+// Once the search has counted this many nodes it ends as when the time is up: at once when an
+// iteration has completed, else after the first one.
+inline constexpr uint64_t NoNodeLimit = UINT64_MAX;
+extern uint64_t NodeLimit;
+
+// What a search is asked beside its time, in one structure: the protocols fill it (as part of
+// their limits) and SetSearchBounds hands it to the search before it starts.
+struct SearchBounds {
+  uint32_t depth = DepthLimit;    // the deepest iteration
+  uint64_t nodes = NoNodeLimit;   // the search ends after the iteration that passes this count
+  bool rootRepetitionDraws = true;  // a root whose game is drawn by its own rule scores as a draw
+  Move rootMoves[MaxRootMoves] = {};  // with rootMoveCount > 0, the only root moves searched
+  int rootMoveCount = 0;
+  uint32_t lines = 1;      // best root moves searched and shown in every iteration
+  uint32_t mateMoves = 0;  // above 0: the search ends once it finds a mate in this many moves
+};
+void SetSearchBounds(const SearchBounds& bounds);
+
+// What a search found, as it ends: the move to play (0 for none), the reply it expects (0 for
+// none), the move's score, the depth of the last completed iteration (0 for none), and whether
+// the search ended on a mate found within its horizon.
+struct SearchOutcome {
+  Move move = 0;
+  Move ponder = 0;
+  int score = 0;
+  uint32_t depth = 0;
+  bool mate = false;
+};
+// A new game: what the last search found no longer holds (a mate it found does not keep the
+// next search from building on the table).
+void ForgetLastSearch();
+
 // Thinking output: ReportIteration, set by the protocol, is called on the searching thread after
 // every completed iteration (and for the table's line of an earlier search that the search
 // builds on), with the root position on the board. `rank` numbers the lines of an iteration
@@ -317,10 +350,6 @@ extern void (*ReportIteration)(uint32_t depth, int score, Move first, uint32_t r
 uint32_t SearchMs();
 // The deepest ply from the root that a node of the current search has reached.
 uint32_t SelectiveDepth();
-// Once the search has counted this many nodes it ends as when the time is up: at once when an
-// iteration has completed, else after the first one.
-inline constexpr uint64_t NoNodeLimit = UINT64_MAX;
-extern uint64_t NodeLimit;
 void NodeLimitReached();
 // Each search thread counts toward the limit: the count at which a search thread starts looking
 // at the sum of every thread's nodes, and the look itself.

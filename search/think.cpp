@@ -305,7 +305,7 @@ uint32_t SearchMs() {
   return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-Move Think(SearchClock::time_point start) {
+SearchOutcome Think(SearchClock::time_point start) {
   // Start 1. Fresh result and counters; the root list is generated on the first visit and kept
   //          with its scores as keys through every iteration.
   SearchStart = start;
@@ -400,5 +400,29 @@ Move Think(SearchClock::time_point start) {
   // End 5. A search of a move set leaves no root entry that a search of every move would take
   //        for its own.
   if (RootMoveSetSize > 0) DropEntry();
-  return RootResult.move;
+
+  // End 6. What the search found, with the reply it expects after the move (read from the
+  //        root's record, as the thinking output reads its lines, so that record 0 keeps the
+  //        result and the root's list stays as the search left it).
+  SearchOutcome found{RootResult.move, 0, RootResult.key, CompletedDepth, MateFlag != 0};
+  if (found.move != 0) {
+    Variation line;
+    T.CurPly = RootPly();
+    ReadVariation(found.move, 2, line);
+    T.CurPly = T.PlyStack;
+    if (line.length == 2) found.ponder = line.moves[1];
+  }
+  return found;
+}
+
+void ForgetLastSearch() {
+  MateFlag = 0;
+  RootResult = MoveEntry{0, 0};
+}
+
+void SetSearchBounds(const SearchBounds& bounds) {
+  SetMaxDepth(bounds.depth);
+  NodeLimit = bounds.nodes;
+  RootRepetitionDraws = bounds.rootRepetitionDraws;
+  SetRootLimits(bounds.rootMoves, bounds.rootMoveCount, bounds.lines, bounds.mateMoves);
 }

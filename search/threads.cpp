@@ -164,7 +164,7 @@ int MakeRootList() {
   return int(kept - root->moves);
 }
 
-Move ThinkOnThreads(SearchClock::time_point start) {
+SearchOutcome ThinkOnThreads(SearchClock::time_point start) {
   MatchHelpers();
   T.TrackLines = HelperCount > 0;
   if (HelperCount == 0) return Think(start);
@@ -181,13 +181,13 @@ Move ThinkOnThreads(SearchClock::time_point start) {
     ProgressDepth = 0;  // the helpers follow this search's depths, not the last one's
   }
   HelperWake.notify_all();
-  Move move = Think(start);
+  SearchOutcome found = Think(start);
   // The helpers stop at the flag. The move is the main search's alone, so it goes out at once,
   // without waiting for every helper to see the flag (with more threads than cores that can take
   // long); whatever next needs the table, the shared game or the helpers waits for them first.
   StopAfterThink = StopFlag.exchange(1);
   HelpersStopping = true;
-  return move;
+  return found;
 }
 
 void AwaitHelpers() {

@@ -81,7 +81,7 @@ TEST(ThreadsSearch, HelpersSearchTheSameRoot) {
   SearchThreads = 2;
   SetMaxDepth(7);
   for (int search = 0; search < 2; search++) {
-    Move move = ThinkOnThreads();
+    Move move = ThinkOnThreads().move;
     EXPECT_TRUE(LegalReply(Middlegame.c_str(), {}, MoveText(move))) << MoveText(move);
     EXPECT_GT(SearchNodes(), uint64_t(T.Nodes) + T.QuiesceNodes);
     EXPECT_EQ(T.Pos.HashKey, key);
