@@ -51,14 +51,19 @@ enum SquareName : uint8_t {
   SqA1, SqB1, SqC1, SqD1, SqE1, SqF1, SqG1, SqH1,
 };
 
-// The codes of a side's pawn and king. The king's code names only its hash rows and its letter:
-// its square holds 0 in Board (the invariants above), so a reader of Board that may meet the king
-// supplies its code from the side.
-inline constexpr PieceCode PawnCode(int side) { return side == White ? 1 : 2; }
-inline constexpr PieceCode KingCode(int side) { return side == White ? 11 : 12; }
-static_assert(PawnCode(White) == 1 && PawnCode(Black) == 2 && KingCode(White) == 11 && KingCode(Black) == 12);
-inline constexpr bool IsPawn(int code) { return code == 1 || code == 2; }
-inline constexpr bool IsRook(int code) { return code == 7 || code == 8; }
+// The piece codes by name. A king's code names only its hash rows and its letter: its square
+// holds 0 in Board (the invariants above), so a reader of Board that may meet the king supplies
+// its code from the side.
+enum PieceCodes : PieceCode {
+  NoPiece = 0,
+  WhitePawn = 1, BlackPawn = 2, WhiteKnight = 3, BlackKnight = 4, WhiteBishop = 5, BlackBishop = 6,
+  WhiteRook = 7, BlackRook = 8, WhiteQueen = 9, BlackQueen = 10, WhiteKing = 11, BlackKing = 12,
+};
+// The codes of a side's pawn and king.
+inline constexpr PieceCode PawnCode(int side) { return side == White ? WhitePawn : BlackPawn; }
+inline constexpr PieceCode KingCode(int side) { return side == White ? WhiteKing : BlackKing; }
+inline constexpr bool IsPawn(int code) { return code == WhitePawn || code == BlackPawn; }
+inline constexpr bool IsRook(int code) { return code == WhiteRook || code == BlackRook; }
 
 enum : uint16_t {
   CastleWK = 0x001,
@@ -94,13 +99,13 @@ struct CastlingRule {
   uint8_t otherWing;                 // the index of the same side's castling on the other wing
 };
 inline constexpr CastlingRule CastlingRules[4] = {
-    {'k', Black, SqE8, SqG8, PseudoBlackShort, SqH8, SqF8, 8, CastleBK, BlackInTransit, BlackCastledShort,
+    {'k', Black, SqE8, SqG8, PseudoBlackShort, SqH8, SqF8, BlackRook, CastleBK, BlackInTransit, BlackCastledShort,
      Bit(SqF8) | Bit(SqG8), MakeMoveWord(SqE8, SqG8, BlackCastleShort), 2},
-    {'K', White, SqE1, SqG1, PseudoWhiteShort, SqH1, SqF1, 7, CastleWK, WhiteInTransit, WhiteCastledShort,
+    {'K', White, SqE1, SqG1, PseudoWhiteShort, SqH1, SqF1, WhiteRook, CastleWK, WhiteInTransit, WhiteCastledShort,
      Bit(SqF1) | Bit(SqG1), MakeMoveWord(SqE1, SqG1, WhiteCastleShort), 3},
-    {'q', Black, SqE8, SqC8, PseudoBlackLong, SqA8, SqD8, 8, CastleBQ, BlackInTransit, BlackCastledLong,
+    {'q', Black, SqE8, SqC8, PseudoBlackLong, SqA8, SqD8, BlackRook, CastleBQ, BlackInTransit, BlackCastledLong,
      Bit(SqB8) | Bit(SqC8) | Bit(SqD8), MakeMoveWord(SqE8, SqC8, BlackCastleLong), 0},
-    {'Q', White, SqE1, SqC1, PseudoWhiteLong, SqA1, SqD1, 7, CastleWQ, WhiteInTransit, WhiteCastledLong,
+    {'Q', White, SqE1, SqC1, PseudoWhiteLong, SqA1, SqD1, WhiteRook, CastleWQ, WhiteInTransit, WhiteCastledLong,
      Bit(SqB1) | Bit(SqC1) | Bit(SqD1), MakeMoveWord(SqE1, SqC1, WhiteCastleLong), 1},
 };
 // Each castling's otherWing names the same side's other castling, which names it back.
@@ -193,6 +198,11 @@ struct CheckInfo {
 inline constexpr int MoveListSize = 352;
 
 inline constexpr int PlyStackSize = 140;
+// One ply of a thread's ply stack. The first group is make and unmake's; the move list and the
+// check are the generators' and check detection's; the rest is the search's (its killers, whether
+// the node's list is still to be generated, its cursors into the list, and its line). The record
+// stays one structure in one place so that the thread's state is one structure (ThreadState) that
+// every layer reaches without a pointer of its own.
 struct PlyRecord {
   Bitboard savedOccupied;
   Bitboard savedOwnPieces;
@@ -204,6 +214,7 @@ struct PlyRecord {
   uint8_t savedEp;
   PieceCode captured;
   int8_t materialDelta;
+  // The search's, but for the list and the check.
   Move killer1, killer2;
   uint8_t needGen;
   CheckInfo checkInfo;
@@ -245,20 +256,20 @@ struct ThreadState {
 extern thread_local constinit ThreadState T;
 
 // The piece kinds of the calling thread's position, by name.
-#define WhitePawns (T.Pos.PieceBB[1])
-#define BlackPawns (T.Pos.PieceBB[2])
-#define WhiteKnights (T.Pos.PieceBB[3])
-#define BlackKnights (T.Pos.PieceBB[4])
-#define WhiteBishops (T.Pos.PieceBB[5])
-#define BlackBishops (T.Pos.PieceBB[6])
-#define WhiteRooks (T.Pos.PieceBB[7])
-#define BlackRooks (T.Pos.PieceBB[8])
-#define WhiteQueens (T.Pos.PieceBB[9])
-#define BlackQueens (T.Pos.PieceBB[10])
-#define WhitePieces (T.Pos.ColorBB[1])
-#define BlackPieces (T.Pos.ColorBB[0])
-#define WhiteKingSq (T.Pos.KingSq[1])
-#define BlackKingSq (T.Pos.KingSq[0])
+#define WhitePawns (T.Pos.PieceBB[WhitePawn])
+#define BlackPawns (T.Pos.PieceBB[BlackPawn])
+#define WhiteKnights (T.Pos.PieceBB[WhiteKnight])
+#define BlackKnights (T.Pos.PieceBB[BlackKnight])
+#define WhiteBishops (T.Pos.PieceBB[WhiteBishop])
+#define BlackBishops (T.Pos.PieceBB[BlackBishop])
+#define WhiteRooks (T.Pos.PieceBB[WhiteRook])
+#define BlackRooks (T.Pos.PieceBB[BlackRook])
+#define WhiteQueens (T.Pos.PieceBB[WhiteQueen])
+#define BlackQueens (T.Pos.PieceBB[BlackQueen])
+#define WhitePieces (T.Pos.ColorBB[White])
+#define BlackPieces (T.Pos.ColorBB[Black])
+#define WhiteKingSq (T.Pos.KingSq[White])
+#define BlackKingSq (T.Pos.KingSq[Black])
 
 // Stores what UnmakeMove needs into the record, before the side to move makes a move.
 inline void SaveSnapshot(PlyRecord* r) {

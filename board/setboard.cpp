@@ -38,8 +38,8 @@ bool ParsePlacement(const char*& p, Setup& s) {
     if (c == '/') continue;
     if (c >= '1' && c <= '8') {
       square += c - '0';
-    } else if (code == 11 || code == 12) {
-      int side = code == 11 ? White : Black;
+    } else if (code == WhiteKing || code == BlackKing) {
+      int side = code == WhiteKing ? White : Black;
       s.kingSq[side] = square++;
       s.kingCount[side]++;
     } else if (code >= 1 && code <= 10) {
@@ -70,10 +70,10 @@ void ParseCastling(const char*& p, Setup& s) {
 void ParseEnPassant(const char* p, Setup& s) {
   if (p[0] < 'a' || p[0] > 'h' || p[1] < '1' || p[1] > '8') return;
   int t = SquareAt(p[0], p[1]);
-  bool whiteToMove = s.side == 1;
+  bool whiteToMove = s.side == White;
   int pawnSq = whiteToMove ? t + 8 : t - 8, startSq = whiteToMove ? t - 8 : t + 8;
   bool rightRank = whiteToMove ? (t >= 16 && t < 24) : (t >= 40 && t < 48);
-  if (rightRank && !s.board[t] && s.board[pawnSq] == (whiteToMove ? 2 : 1) && !s.board[startSq] &&
+  if (rightRank && !s.board[t] && s.board[pawnSq] == (whiteToMove ? BlackPawn : WhitePawn) && !s.board[startSq] &&
       s.kingSq[0] != t && s.kingSq[1] != t && s.kingSq[0] != startSq && s.kingSq[1] != startSq)
     s.ep = uint8_t(t);
 }
@@ -118,9 +118,9 @@ bool Parse(const char* text, Setup& s) {
   if (!ParsePlacement(p, s)) return false;
   p = SkipSpaces(p);
   if (*p == 'w' || *p == 'W')
-    s.side = 1;
+    s.side = White;
   else if (*p == 'b' || *p == 'B')
-    s.side = 0;
+    s.side = Black;
   else
     return false;
   p = SkipSpaces(p + 1);
