@@ -9,7 +9,6 @@
 #include "search/order.h"
 #include "search/search.h"
 
-uint64_t NodeLimit = NoNodeLimit;
 
 namespace {
 
@@ -150,7 +149,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
   //    not drawn by a repetition the engine walks into; only a game already drawn by its own
   //    rule is not searched, and only where the engine judges the game (the xboard mode).
   const int fromRoot = PliesFromRoot(ply);
-  if (fromRoot > 0 ? IsDraw(fromRoot > 1 ? 2 : 1) : RootRepetitionDraws && IsDraw(2)) {
+  if (fromRoot > 0 ? IsDraw(fromRoot > 1 ? 2 : 1) : Bounds.rootRepetitionDraws && IsDraw(2)) {
     ply->spare.key = 0;
     return 0;
   }

@@ -190,7 +190,7 @@ void ForgetSearches();
 // Called by each search thread when it starts a search: forgets, when ForgetSearches asked it to.
 void StartAfresh();
 // Iterative deepening on the calling thread; returns what it found (and leaves the result in
-// RootResult). The thinking output's time counts from `start`.
+// Main.result). The thinking output's time counts from `start`.
 using SearchClock = std::chrono::steady_clock;
 struct SearchOutcome;
 SearchOutcome Think(SearchClock::time_point start = SearchClock::now());
@@ -212,7 +212,7 @@ inline bool EnsureMoveList(PlyRecord* ply) {
   }
   return true;
 }
-// Makes the root's list of legal moves (those of RootMoveSet, when it has any) at RootPly, marked
+// Makes the root's list of legal moves (those of Bounds.rootMoves, when it has any) at RootPly, marked
 // as generated; returns their number. A root whose generation fails gets none.
 int MakeRootList();
 // The width of the aspiration window around an iteration's score.
@@ -284,47 +284,44 @@ extern std::atomic<uint8_t> TimeUpFlag;   // Think ends after the iteration it i
 extern std::atomic<uint8_t> FailLowFlag;  // set by Think while a fail low is being resolved
 
 // Iterations run from FirstDepth (or deeper, on an earlier result in the table) to
-// MaxIterationDepth; a limit below FirstDepth still runs the first iteration.
+// Bounds.depth; a limit below FirstDepth still runs the first iteration.
 inline constexpr uint32_t FirstDepth = 2;
-extern uint32_t MaxIterationDepth;  // deepest iteration, FirstDepth..DepthLimit
-void SetMaxDepth(uint32_t depth);
-// A root whose game is drawn by its own rule (material, the fifty-move rule, a third occurrence)
-// scores as a draw without a search when this is set (the xboard mode, where the engine judges
-// the game); otherwise (analysis, UCI) its moves are searched all the same. A root that occurred
-// only once before is searched in either case.
-extern bool RootRepetitionDraws;
-// What a search asks of its root, set before it starts (SetRootLimits):
-// - RootMoveSet: when RootMoveSetSize > 0, the only root moves searched (legal moves);
-// - PvLines: the best root moves searched and reported in every iteration, each with its own
-//   score and line (fewer when the root has fewer moves), 1..MaxPvLines;
-// - MateLimit: when above 0, iterating ends once the best line is a mate for the side to move in
-//   at most this many moves, and goes on past any other mate (a longer one, or one against it).
-// A search with a move set or more than one line is a restricted one: it generates its root
-// list itself, and keeps the table's root entry to what a search of every move finds.
 inline constexpr int MaxRootMoves = 256;
 inline constexpr uint32_t MaxPvLines = 256;
-extern Move RootMoveSet[MaxRootMoves];
-extern int RootMoveSetSize;
-extern uint32_t PvLines;
-extern uint32_t MateLimit;
-void SetRootLimits(const Move* moves, int count, uint32_t lines, uint32_t mateMoves);
 // Once the search has counted this many nodes it ends as when the time is up: at once when an
 // iteration has completed, else after the first one.
 inline constexpr uint64_t NoNodeLimit = UINT64_MAX;
-extern uint64_t NodeLimit;
 
 // What a search is asked beside its time, in one structure: the protocols fill it (as part of
-// their limits) and SetSearchBounds hands it to the search before it starts.
+// their limits) and SetSearchBounds hands it to the search before it starts, as Bounds, which
+// every search thread reads and none writes.
+// - depth: the deepest iteration, FirstDepth..DepthLimit once set;
+// - nodes: the limit on every search thread's nodes together;
+// - rootRepetitionDraws: a root whose game is drawn by its own rule (material, the fifty-move
+//   rule, a third occurrence) scores as a draw without a search (the xboard mode, where the
+//   engine judges the game); otherwise (analysis, UCI) its moves are searched all the same. A
+//   root that occurred only once before is searched in either case;
+// - rootMoves: when rootMoveCount > 0, the only root moves searched (legal moves);
+// - lines: the best root moves searched and reported in every iteration, each with its own score
+//   and line (fewer when the root has fewer moves), 1..MaxPvLines;
+// - mateMoves: when above 0, iterating ends once the best line is a mate for the side to move in
+//   at most this many moves, and goes on past any other mate (a longer one, or one against it).
+// A search with a move set or more than one line is a restricted one: it generates its root
+// list itself, and keeps the table's root entry to what a search of every move finds.
 struct SearchBounds {
-  uint32_t depth = DepthLimit;    // the deepest iteration
-  uint64_t nodes = NoNodeLimit;   // the search ends after the iteration that passes this count
-  bool rootRepetitionDraws = true;  // a root whose game is drawn by its own rule scores as a draw
-  Move rootMoves[MaxRootMoves] = {};  // with rootMoveCount > 0, the only root moves searched
+  uint32_t depth = DepthLimit;
+  uint64_t nodes = NoNodeLimit;
+  bool rootRepetitionDraws = true;
+  Move rootMoves[MaxRootMoves] = {};
   int rootMoveCount = 0;
-  uint32_t lines = 1;      // best root moves searched and shown in every iteration
-  uint32_t mateMoves = 0;  // above 0: the search ends once it finds a mate in this many moves
+  uint32_t lines = 1;
+  uint32_t mateMoves = 0;
 };
+extern SearchBounds Bounds;
+// Sets Bounds from `bounds`, each within its range.
 void SetSearchBounds(const SearchBounds& bounds);
+// Sets Bounds.depth alone, within FirstDepth..DepthLimit.
+void SetMaxDepth(uint32_t depth);
 
 // What a search found, as it ends: the move to play (0 for none), the reply it expects (0 for
 // none), the move's score, the depth of the last completed iteration (0 for none), and whether
@@ -343,7 +340,7 @@ void ForgetLastSearch();
 // Thinking output: ReportIteration, set by the protocol, is called on the searching thread after
 // every completed iteration (and for the table's line of an earlier search that the search
 // builds on), with the root position on the board. `rank` numbers the lines of an iteration
-// from 1, best first, when more than one was asked for (PvLines > 1), and is 0 otherwise.
+// from 1, best first, when more than one was asked for (Bounds.lines > 1), and is 0 otherwise.
 extern std::atomic<bool> ShowThinking;
 extern void (*ReportIteration)(uint32_t depth, int score, Move first, uint32_t rank);
 // Milliseconds since the current search started.
@@ -368,6 +365,31 @@ inline uint64_t CountNode(std::atomic<uint64_t>& counter) {
   counter.store(n, std::memory_order_relaxed);
   return n;
 }
-extern uint8_t MateFlag;
-// The search result, written by Think: score in the key half, the move in the other.
-extern MoveEntry RootResult;
+// What only the main search writes, in one structure of its own that no helper touches: the
+// result so far (score in the key half, the move in the other); whether the last search ended on
+// a mate found within its horizon (the next one then does not build on the table's root entry);
+// when its thinking output's time started; the first move of the best line the interface saw
+// last; the lines of the iterations; and, beside helpers, its own lines.
+// The lines: lineCount of them (1 unless restricted; at most Bounds.lines and the root's moves).
+// lines holds the iteration's lines, best first once it is complete: foundLines of them (fewer
+// than lineCount only on a drawn root, which has no move), the first scoredLines with scores of
+// the last completed iteration, for the next one's windows. ownLines: with helpers, the lines the
+// main search itself found for them (the ply stack's at the root), by their first move, and the
+// root they belong to: helpers store bounds of their own moves along them, so the table alone
+// may show another line than the score's.
+struct OwnLine {
+  Move moves[DepthLimit];
+  int length;
+};
+struct MainSearch {
+  MoveEntry result;
+  uint8_t mateFound;
+  SearchClock::time_point start;
+  Move shownMove;
+  MoveEntry lines[MaxPvLines];
+  uint32_t lineCount, foundLines, scoredLines;
+  OwnLine ownLines[MaxPvLines];
+  uint32_t ownLineCount;
+  uint64_t ownLinesRoot;
+};
+extern MainSearch Main;

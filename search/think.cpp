@@ -22,47 +22,23 @@ constexpr uint32_t FirstLoggedDepth = 5;
 
 constexpr int PositionTextSize = 96;
 
-SearchClock::time_point SearchStart;
-// The first move of the best line the interface saw last.
-Move ShownMove;
-
-// The lines of this search's iterations: LineCount of them (1 unless restricted; at most PvLines
-// and the root's moves). Lines holds the iteration's lines, best first once it is complete:
-// FoundLines of them (fewer than LineCount only on a drawn root, which has no move), the first
-// ScoredLines with scores of the last completed iteration, for the next one's windows.
-MoveEntry Lines[MaxPvLines];
-uint32_t LineCount;
-uint32_t FoundLines;
-uint32_t ScoredLines;
-
-// With helpers, the lines the main search itself found for the iterations' lines (the ply stack's
-// at the root), by their first move, and the root they belong to: helpers store bounds of their
-// own moves along them, so the table alone may show another line than the score's.
-struct OwnLine {
-  Move moves[DepthLimit];
-  int length;
-};
-OwnLine OwnLines[MaxPvLines];
-uint32_t OwnLineCount;
-uint64_t OwnLinesRoot;
-
 // Keeps the root's line of the line just searched, replacing one with the same first move.
 void KeepOwnLine() {
   const PlyRecord* root = RootPly();
   if (!T.TrackLines || root->pvLength == 0) return;
   uint32_t k = 0;
-  while (k < OwnLineCount && OwnLines[k].moves[0] != root->pv[0]) k++;
+  while (k < Main.ownLineCount && Main.ownLines[k].moves[0] != root->pv[0]) k++;
   if (k == MaxPvLines) return;
-  if (k == OwnLineCount) OwnLineCount++;
-  OwnLines[k].length = std::min(root->pvLength, int(DepthLimit));
-  std::copy_n(root->pv, OwnLines[k].length, OwnLines[k].moves);
+  if (k == Main.ownLineCount) Main.ownLineCount++;
+  Main.ownLines[k].length = std::min(root->pvLength, int(DepthLimit));
+  std::copy_n(root->pv, Main.ownLines[k].length, Main.ownLines[k].moves);
 }
 
 // Rank 0 is the best line; only with more than one line asked for is the rank shown.
 void Report(uint32_t depth, int score, Move first, uint32_t rank = 0) {
   if (!ShowThinking) return;
-  ReportIteration(depth, score, first, PvLines > 1 ? rank + 1 : 0);
-  if (rank == 0) ShownMove = first;
+  ReportIteration(depth, score, first, Bounds.lines > 1 ? rank + 1 : 0);
+  if (rank == 0) Main.shownMove = first;
 }
 
 // Start of a restricted search: drops the table's root entry and keeps the root's legal moves
@@ -81,7 +57,7 @@ inline int16_t RootScoreOf(const HashEntry& e) { return IsBookEntry(e) ? 0 : int
 // search with a window that asks whether anything beats the draw.
 uint32_t SeedFromTable(int& alpha, int& beta) {
   auto e = FindEntry();
-  if (!e || MateFlag) return FirstDepth;
+  if (!e || Main.mateFound) return FirstDepth;
   uint32_t first = FirstDepth;
   int s = EntryScore(*e);
   if (e->depth >= FirstDepth) {
@@ -95,7 +71,7 @@ uint32_t SeedFromTable(int& alpha, int& beta) {
       beta = s;
     }
   }
-  RootResult = MoveEntry{RootScoreOf(*e), e->move};
+  Main.result = MoveEntry{RootScoreOf(*e), e->move};
   if (RepeatsAfter(e->move, 2)) {
     first = FirstDepth;
     alpha = 0;
@@ -141,46 +117,46 @@ bool SearchOtherLines(int depth) {
   PlyRecord* root = RootPly();
   MoveEntry* end = root->end;
   uint32_t found = 1;
-  for (; found < LineCount; found++) {
-    Move above = Lines[found - 1].move;
+  for (; found < Main.lineCount; found++) {
+    Move above = Main.lines[found - 1].move;
     MoveEntry* entry = std::find_if(root->moves, root->end, [above](const MoveEntry& e) { return e.move == above; });
     if (entry == root->end) break;  // a drawn root has no move to set aside
     std::swap(*entry, *--root->end);
     DropEntry();
-    int previous = Lines[found].key;
-    int s = found < ScoredLines ? SearchLine(depth, previous - AspirationWidth, previous + AspirationWidth, false)
+    int previous = Main.lines[found].key;
+    int s = found < Main.scoredLines ? SearchLine(depth, previous - AspirationWidth, previous + AspirationWidth, false)
                                 : SearchLine(depth, -MateScore, MateScore, false);
     if (StopFlag) break;
-    Lines[found] = MoveEntry{int16_t(s), root->best->move};
+    Main.lines[found] = MoveEntry{int16_t(s), root->best->move};
     KeepOwnLine();
   }
   root->end = end;
   bool complete = !StopFlag;
   if (complete) {
-    std::stable_sort(Lines, Lines + found, [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
-    FoundLines = ScoredLines = found;
-    RootResult = Lines[0];
+    std::stable_sort(Main.lines, Main.lines + found, [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
+    Main.foundLines = Main.scoredLines = found;
+    Main.result = Main.lines[0];
   }
-  if (RootResult.move) {
+  if (Main.result.move) {
     DropEntry();
-    StoreTT(depth, Exact, RootResult.key, RootResult.move);
+    StoreTT(depth, Exact, Main.result.key, Main.result.move);
   }
   return complete;
 }
 
 // Step 6: a mate within the horizon cannot be improved by searching deeper, so iterating ends
 // once every line has one; under a mate limit instead once the best line is the side to move's
-// mate in at most MateLimit moves, counted as the thinking output counts them.
+// mate in at most Bounds.mateMoves moves, counted as the thinking output counts them.
 bool SearchSettled(int depth) {
-  int best = RootResult.key;
-  if (MateLimit != 0) {
+  int best = Main.result.key;
+  if (Bounds.mateMoves != 0) {
     if (best < 0 || !IsMateScore(best)) return false;
     Variation line;
-    ReadVariation(RootResult.move, ShownLength(uint32_t(depth), best), line);
-    return MateMoves(best, line) <= int(MateLimit);
+    ReadVariation(Main.result.move, ShownLength(uint32_t(depth), best), line);
+    return MateMoves(best, line) <= int(Bounds.mateMoves);
   }
-  for (uint32_t k = 0; k < FoundLines; k++)
-    if (Lines[k].key > depth - MateScore && Lines[k].key < MateScore - depth) return false;
+  for (uint32_t k = 0; k < Main.foundLines; k++)
+    if (Main.lines[k].key > depth - MateScore && Main.lines[k].key < MateScore - depth) return false;
   return true;
 }
 
@@ -196,14 +172,14 @@ void LogIteration(int score) {
 // completed iteration's move beats it only while the next one was failing low.
 void TakeTableMove() {
   const HashEntry e = LoadSlot(CurrentBucket()[0]);
-  if (MateFlag || !HoldsPosition(e)) return;
+  if (Main.mateFound || !HoldsPosition(e)) return;
   LogLine("-E:NF= ", uint32_t(T.Nodes));
-  if (e.move != RootResult.move) {
+  if (e.move != Main.result.move) {
     LogLine("-E: DIFFERENT MOVE");
     if (FailLowFlag) LogLine("FAIL LOW !!!!!!!!!!!!! not enough time");
   }
-  if (FailLowFlag && RootResult.move) return;
-  RootResult = MoveEntry{RootScoreOf(e), e.move};
+  if (FailLowFlag && Main.result.move) return;
+  Main.result = MoveEntry{RootScoreOf(e), e.move};
 }
 
 // The first legal root move in key order, the table's move and the killers lifted first.
@@ -228,12 +204,12 @@ Move BestLegalRootMove() {
 // claimed without a move) or there is no legal move (mate, or stalemate, which is a draw too).
 // Where the interface judges the game, a drawn root still gets its move.
 void SettleMissingMove() {
-  if (RootResult.move) return;
-  bool drawn = RootRepetitionDraws && IsDraw(2);
-  if (!drawn) RootResult.move = BestLegalRootMove();
-  if (RootResult.move || (RootResult.key != 0 && !drawn)) return;
+  if (Main.result.move) return;
+  bool drawn = Bounds.rootRepetitionDraws && IsDraw(2);
+  if (!drawn) Main.result.move = BestLegalRootMove();
+  if (Main.result.move || (Main.result.key != 0 && !drawn)) return;
   LogLine("NOMOVE");
-  RootResult.key = int16_t(drawn || !InCheck() ? 0 : NoScore);
+  Main.result.key = int16_t(drawn || !InCheck() ? 0 : NoScore);
 }
 
 }  // namespace
@@ -241,10 +217,8 @@ void SettleMissingMove() {
 std::atomic<uint8_t> StopFlag{0};
 std::atomic<uint8_t> TimeUpFlag{0};
 std::atomic<uint8_t> FailLowFlag{0};
-uint32_t MaxIterationDepth = DepthLimit;
-uint8_t MateFlag;
-MoveEntry RootResult;
-bool RootRepetitionDraws = true;
+SearchBounds Bounds;
+MainSearch Main;
 std::atomic<bool> ShowThinking{false};
 void (*ReportIteration)(uint32_t depth, int score, Move first, uint32_t rank) = nullptr;
 std::atomic<uint32_t> ProgressDepth{0};
@@ -268,29 +242,18 @@ void NodeLimitReached() {
   if (CompletedDepth != 0) StopFlag = 1;
 }
 
-Move RootMoveSet[MaxRootMoves];
-int RootMoveSetSize = 0;
-uint32_t PvLines = 1;
-uint32_t MateLimit = 0;
-
-void SetRootLimits(const Move* moves, int count, uint32_t lines, uint32_t mateMoves) {
-  RootMoveSetSize = std::clamp(count, 0, MaxRootMoves);
-  std::copy_n(moves, RootMoveSetSize, RootMoveSet);
-  PvLines = std::clamp(lines, 1u, MaxPvLines);
-  MateLimit = mateMoves;
-}
 
 int SearchedLine(Move first, const Move*& moves) {
-  if (first == 0 || OwnLinesRoot != (T.Pos.HashKey ^ T.SideToMove)) return 0;
-  for (uint32_t k = 0; k < OwnLineCount; k++)
-    if (OwnLines[k].moves[0] == first) {
-      moves = OwnLines[k].moves;
-      return OwnLines[k].length;
+  if (first == 0 || Main.ownLinesRoot != (T.Pos.HashKey ^ T.SideToMove)) return 0;
+  for (uint32_t k = 0; k < Main.ownLineCount; k++)
+    if (Main.ownLines[k].moves[0] == first) {
+      moves = Main.ownLines[k].moves;
+      return Main.ownLines[k].length;
     }
   return 0;
 }
 
-void SetMaxDepth(uint32_t depth) { MaxIterationDepth = std::clamp(depth, FirstDepth, DepthLimit); }
+void SetMaxDepth(uint32_t depth) { Bounds.depth = std::clamp(depth, FirstDepth, DepthLimit); }
 
 // Every node points its record's best field at an entry first thing, so the deepest record
 // whose field is set after Think cleared them all is the deepest node's.
@@ -301,32 +264,32 @@ uint32_t SelectiveDepth() {
 }
 
 uint32_t SearchMs() {
-  auto elapsed = std::chrono::steady_clock::now() - SearchStart;
+  auto elapsed = std::chrono::steady_clock::now() - Main.start;
   return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
 SearchOutcome Think(SearchClock::time_point start) {
   // Start 1. Fresh result and counters; the root list is generated on the first visit and kept
   //          with its scores as keys through every iteration.
-  SearchStart = start;
+  Main.start = start;
   StartAfresh();
-  T.PlyStack[0].best = &RootResult;
-  RootResult = MoveEntry{0, 0};
+  T.PlyStack[0].best = &Main.result;
+  Main.result = MoveEntry{0, 0};
   T.Nodes = 0;
   T.QuiesceNodes = 0;
   T.NextNodeCheck = FirstNodeCheck();
   FailLowFlag = 0;
   CompletedDepth = 0;
-  ShownMove = 0;
+  Main.shownMove = 0;
   T.CurPly = RootPly();
   RootPly()->checkInfo.kind = 0;
   RootPly()->needGen = 1;
   for (PlyRecord* ply = RootPly() + 1; ply < T.PlyStack + PlyStackSize; ply++) ply->best = nullptr;
-  OwnLineCount = 0;
-  OwnLinesRoot = T.Pos.HashKey ^ T.SideToMove;
-  bool restricted = RootMoveSetSize > 0 || PvLines > 1;
-  LineCount = restricted ? std::clamp(uint32_t(PrepareRestrictedRoot()), 1u, PvLines) : 1;
-  ScoredLines = 0;
+  Main.ownLineCount = 0;
+  Main.ownLinesRoot = T.Pos.HashKey ^ T.SideToMove;
+  bool restricted = Bounds.rootMoveCount > 0 || Bounds.lines > 1;
+  Main.lineCount = restricted ? std::clamp(uint32_t(PrepareRestrictedRoot()), 1u, Bounds.lines) : 1;
+  Main.scoredLines = 0;
 
   // Start 2-3. Depth 2 with the full window, unless the table knows better.
   int alpha = -MateScore;
@@ -334,12 +297,12 @@ SearchOutcome Think(SearchClock::time_point start) {
   T.IterationDepth = SeedFromTable(alpha, beta);
 
   // Start 4.
-  MateFlag = 0;
+  Main.mateFound = 0;
   char fen[PositionTextSize];
   PositionText(fen);
   LogLine("-FEN:\t", fen);
 
-  for (; T.IterationDepth <= MaxIterationDepth; T.IterationDepth++) {
+  for (; T.IterationDepth <= Bounds.depth; T.IterationDepth++) {
     // 0. A search whose time is up starts no iteration once it has a completed one: the first
     //    iteration's result may come from the table (the time may be up before it starts).
     if (TimeUpFlag && CompletedDepth != 0) break;
@@ -352,28 +315,28 @@ SearchOutcome Think(SearchClock::time_point start) {
     if (StopFlag) break;
 
     // 4. The completed iteration's best pair is the result so far.
-    RootResult = *RootPly()->best;
+    Main.result = *RootPly()->best;
     KeepOwnLine();
     FailLowFlag = 0;
     CompletedDepth = T.IterationDepth;
-    Lines[0] = RootResult;
-    FoundLines = 1;
+    Main.lines[0] = Main.result;
+    Main.foundLines = 1;
 
     // 4b. The other lines; their sorting may put another line first.
-    if (LineCount > 1) {
+    if (Main.lineCount > 1) {
       if (!SearchOtherLines(depth)) break;
-      s = RootResult.key;
+      s = Main.result.key;
     }
 
     // 5. The log from depth 5 on; the interface at every depth when it asked for thinking output.
     ProgressNodes = SearchNodes();
     if (T.IterationDepth >= FirstLoggedDepth) LogIteration(s);
-    for (uint32_t k = 0; k < FoundLines; k++) Report(T.IterationDepth, Lines[k].key, Lines[k].move, k);
+    for (uint32_t k = 0; k < Main.foundLines; k++) Report(T.IterationDepth, Main.lines[k].key, Main.lines[k].move, k);
 
     // 6. Enough is found.
     if (SearchSettled(depth)) {
-      MateFlag = 1;
-      LogLine("--- MATE: ", RootResult.key);
+      Main.mateFound = 1;
+      LogLine("--- MATE: ", Main.result.key);
       break;
     }
 
@@ -395,16 +358,16 @@ SearchOutcome Think(SearchClock::time_point start) {
 
   // End 4. The interface sees the line of the move played, also when it comes from an unfinished
   //        iteration or the table.
-  if (RootResult.move != 0 && RootResult.move != ShownMove)
-    Report(std::min(T.IterationDepth, MaxIterationDepth), RootResult.key, RootResult.move);
+  if (Main.result.move != 0 && Main.result.move != Main.shownMove)
+    Report(std::min(T.IterationDepth, Bounds.depth), Main.result.key, Main.result.move);
   // End 5. A search of a move set leaves no root entry that a search of every move would take
   //        for its own.
-  if (RootMoveSetSize > 0) DropEntry();
+  if (Bounds.rootMoveCount > 0) DropEntry();
 
   // End 6. What the search found, with the reply it expects after the move (read from the
   //        root's record, as the thinking output reads its lines, so that record 0 keeps the
   //        result and the root's list stays as the search left it).
-  SearchOutcome found{RootResult.move, 0, RootResult.key, CompletedDepth, MateFlag != 0};
+  SearchOutcome found{Main.result.move, 0, Main.result.key, CompletedDepth, Main.mateFound != 0};
   if (found.move != 0) {
     Variation line;
     T.CurPly = RootPly();
@@ -416,13 +379,13 @@ SearchOutcome Think(SearchClock::time_point start) {
 }
 
 void ForgetLastSearch() {
-  MateFlag = 0;
-  RootResult = MoveEntry{0, 0};
+  Main.mateFound = 0;
+  Main.result = MoveEntry{0, 0};
 }
 
 void SetSearchBounds(const SearchBounds& bounds) {
+  Bounds = bounds;
   SetMaxDepth(bounds.depth);
-  NodeLimit = bounds.nodes;
-  RootRepetitionDraws = bounds.rootRepetitionDraws;
-  SetRootLimits(bounds.rootMoves, bounds.rootMoveCount, bounds.lines, bounds.mateMoves);
+  Bounds.rootMoveCount = std::clamp(bounds.rootMoveCount, 0, MaxRootMoves);
+  Bounds.lines = std::clamp(bounds.lines, 1u, MaxPvLines);
 }

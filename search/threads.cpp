@@ -157,7 +157,7 @@ int MakeRootList() {
   SaveSnapshot(root);
   MoveEntry* kept = root->moves;
   for (MoveEntry* e = root->moves; e < end; e++)
-    if (IsLegalMove(e->move) && (RootMoveSetSize == 0 || std::count(RootMoveSet, RootMoveSet + RootMoveSetSize, e->move)))
+    if (IsLegalMove(e->move) && (Bounds.rootMoveCount == 0 || std::count(Bounds.rootMoves, Bounds.rootMoves + Bounds.rootMoveCount, e->move)))
       *kept++ = *e;
   root->end = kept;
   root->needGen = 0;
@@ -199,7 +199,7 @@ void AwaitHelpers() {
 }
 
 uint64_t FirstNodeCheck() {
-  return NodeLimit == NoNodeLimit ? NoNodeLimit : std::max<uint64_t>(NodeLimit / (HelperCount + 1), 1);
+  return Bounds.nodes == NoNodeLimit ? NoNodeLimit : std::max<uint64_t>(Bounds.nodes / (HelperCount + 1), 1);
 }
 
 // The limit is on the sum of every thread's nodes, as the output counts them; each thread looks
@@ -207,11 +207,11 @@ uint64_t FirstNodeCheck() {
 void CheckNodeLimit() {
   const uint64_t own = T.Nodes.load(std::memory_order_relaxed) + T.QuiesceNodes.load(std::memory_order_relaxed);
   const uint64_t total = AllNodes();
-  if (total >= NodeLimit) {
+  if (total >= Bounds.nodes) {
     NodeLimitReached();
     T.NextNodeCheck = own + 1;
   } else {
-    T.NextNodeCheck = own + std::max<uint64_t>((NodeLimit - total) / (HelperCount + 1), 1);
+    T.NextNodeCheck = own + std::max<uint64_t>((Bounds.nodes - total) / (HelperCount + 1), 1);
   }
 }
 

@@ -219,7 +219,7 @@ TEST_F(GameMoves, EngineMoveThroughTheEngineThread) {
   EXPECT_TRUE(WaitStopped(0));
   EXPECT_EQ(T.Pos.GameBoard[0], 7);  // Ra8 mate was played
   EXPECT_EQ(T.GameSide, 0u);
-  EXPECT_TRUE(MateFlag);
+  EXPECT_TRUE(Main.mateFound);
   EXPECT_EQ(MoveNumber, 513);  // the age 512 & 511 = 0 belongs to book entries
   StopEngine();
   EngineState = Quitting;

@@ -31,13 +31,13 @@ class SearchTest : public testing::Test {
     StopFlag = 0;
   }
   void TearDown() override {
-    MaxIterationDepth = 127;
+    Bounds.depth = 127;
     StopFlag = 0;
     T.CurPly = T.PlyStack;
   }
 
   static void Search(uint32_t depth) {
-    MaxIterationDepth = depth;
+    Bounds.depth = depth;
     Think();
     EXPECT_EQ(T.CurPly, T.PlyStack);
   }
@@ -72,18 +72,18 @@ class SearchTest : public testing::Test {
 TEST_F(SearchTest, MateInOneEndsTheSearchAtOnce) {
   ASSERT_TRUE(SetBoard(BackRankMate, false));
   Search(20);
-  EXPECT_EQ(Text(RootResult.move), "d1d8");
-  EXPECT_EQ(RootResult.key, 8099);
-  EXPECT_EQ(MateFlag, 1);
+  EXPECT_EQ(Text(Main.result.move), "d1d8");
+  EXPECT_EQ(Main.result.key, 8099);
+  EXPECT_EQ(Main.mateFound, 1);
   EXPECT_EQ(T.IterationDepth, 2u);
 }
 
 TEST_F(SearchTest, MateInTwo) {
   ASSERT_TRUE(SetBoard("7k/8/5K2/8/8/8/8/R7 w - -", false));  // 1.Kg6 or 1.Kf7, then Ra8# or Rh1#
   Search(20);
-  EXPECT_EQ(RootResult.key, 8097);
-  EXPECT_EQ(MateFlag, 1);
-  EXPECT_TRUE(Text(RootResult.move) == "f6g6" || Text(RootResult.move) == "f6f7") << Text(RootResult.move);
+  EXPECT_EQ(Main.result.key, 8097);
+  EXPECT_EQ(Main.mateFound, 1);
+  EXPECT_TRUE(Text(Main.result.move) == "f6g6" || Text(Main.result.move) == "f6f7") << Text(Main.result.move);
 }
 
 // Set up without a previous move: mate and stalemate are told apart all the same. A stalemate
@@ -100,9 +100,9 @@ TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
   for (const Case& c : cases) {
     ASSERT_TRUE(SetBoard(c.fen, false));
     Search(8);
-    EXPECT_EQ(RootResult.move, 0) << c.fen;
-    EXPECT_EQ(RootResult.key, c.resultScore) << c.fen;
-    EXPECT_EQ(MateFlag, c.mate) << c.fen;
+    EXPECT_EQ(Main.result.move, 0) << c.fen;
+    EXPECT_EQ(Main.result.key, c.resultScore) << c.fen;
+    EXPECT_EQ(Main.mateFound, c.mate) << c.fen;
     auto root = FindEntry();
     ASSERT_TRUE(root.has_value());
     EXPECT_EQ(EntryScore(*root), c.tableScore) << c.fen;
@@ -119,20 +119,20 @@ TEST_F(SearchTest, RepeatedRootPosition) {
   PlayShuffle(0, 6);
   Search(6);
   EXPECT_GT(T.Nodes, 0u);
-  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+  EXPECT_TRUE(IsLegal(Main.result.move)) << Text(Main.result.move);
 
   ASSERT_NE(LoadSlot(CurrentBucket()[0]).move, 0);
   Search(8);
   EXPECT_GT(T.Nodes, 0u);
   EXPECT_EQ(CompletedDepth, 8u);
-  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+  EXPECT_TRUE(IsLegal(Main.result.move)) << Text(Main.result.move);
 
   T.CurPly = &T.PlyStack[1];
   PlayShuffle(6, 4);
   ClearTT();
   Search(6);
-  EXPECT_EQ(RootResult.move, 0);
-  EXPECT_EQ(RootResult.key, 0);  // the draw is claimed
+  EXPECT_EQ(Main.result.move, 0);
+  EXPECT_EQ(Main.result.key, 0);  // the draw is claimed
 }
 
 // The halfmove clock of the set-up counts toward the fifty-move rule: one move before the draw,
@@ -140,11 +140,11 @@ TEST_F(SearchTest, RepeatedRootPosition) {
 TEST_F(SearchTest, FiftyMoveRuleCountsFromTheClock) {
   ASSERT_TRUE(SetBoard("8/8/8/4k3/8/8/4K3/4R3 w - - 99 150", false));
   Search(6);
-  EXPECT_EQ(RootResult.key, 0);
-  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+  EXPECT_EQ(Main.result.key, 0);
+  EXPECT_TRUE(IsLegal(Main.result.move)) << Text(Main.result.move);
   ASSERT_TRUE(SetBoard("8/8/8/4k3/8/8/4K3/4R3 w - - 0 150", false));
   Search(6);
-  EXPECT_GT(RootResult.key, 300);
+  EXPECT_GT(Main.result.key, 300);
 }
 
 // The line shown for an iteration follows the table but checks every move: a slot's move that is
@@ -178,11 +178,11 @@ TEST_F(SearchTest, ShownLineIsLegal) {
 
   ASSERT_TRUE(SetBoard(BackRankMate, false));
   Search(4);
-  ReadVariation(RootResult.move, 10, line);
+  ReadVariation(Main.result.move, 10, line);
   ASSERT_EQ(line.length, 1);
   EXPECT_EQ(Text(line.moves[0]), "d1d8");
   EXPECT_TRUE(line.mates);
-  EXPECT_EQ(MateMoves(RootResult.key, line), 1);
+  EXPECT_EQ(MateMoves(Main.result.key, line), 1);
 }
 
 // A stored exact root score starts the search one deeper with a window around it; a score far
@@ -190,15 +190,15 @@ TEST_F(SearchTest, ShownLineIsLegal) {
 TEST_F(SearchTest, AspirationFailuresAreSearchedAgain) {
   ASSERT_TRUE(SetBoard(Middlegame, false));
   Search(3);
-  int truth = RootResult.key;
-  Move best = RootResult.move;
+  int truth = Main.result.key;
+  Move best = Main.result.move;
   for (int seed : {truth + 400, truth - 400}) {
     ASSERT_TRUE(SetBoard(Middlegame, false));
     StoreTT(2, Exact, seed, 0);
     Search(3);
     EXPECT_EQ(T.IterationDepth, 4u) << seed;  // only depth 3 was searched
-    EXPECT_EQ(RootResult.key, truth) << seed;
-    EXPECT_EQ(RootResult.move, best) << seed;
+    EXPECT_EQ(Main.result.key, truth) << seed;
+    EXPECT_EQ(Main.result.move, best) << seed;
     EXPECT_EQ(FailLowFlag, 0) << seed;
   }
 }
@@ -238,10 +238,10 @@ TEST_F(SearchTest, BookPositionsInTheTreeKeepTheirValue) {
   UnmakeMove(h8g8);
 
   Search(2);
-  EXPECT_EQ(MateFlag, 0);
-  EXPECT_EQ(RootResult.move, h8g8);
-  EXPECT_GT(RootResult.key, -2000);
-  EXPECT_LT(RootResult.key, 0);
+  EXPECT_EQ(Main.mateFound, 0);
+  EXPECT_EQ(Main.result.move, h8g8);
+  EXPECT_GT(Main.result.key, -2000);
+  EXPECT_LT(Main.result.key, 0);
 }
 
 TEST_F(SearchTest, StopBeforeTheFirstIterationStillGivesALegalMove) {
@@ -249,13 +249,13 @@ TEST_F(SearchTest, StopBeforeTheFirstIterationStillGivesALegalMove) {
   StopFlag = 1;
   Search(20);
   EXPECT_LE(T.Nodes, 2u);
-  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+  EXPECT_TRUE(IsLegal(Main.result.move)) << Text(Main.result.move);
 }
 
 TEST_F(SearchTest, StopFlagEndsARunningSearch) {
   ASSERT_TRUE(SetBoard(Middlegame, false));
   uint64_t key = T.Pos.HashKey;
-  MaxIterationDepth = 127;
+  Bounds.depth = 127;
   // The searching thread takes this thread's game, and reports its own state after the search.
   ShareGame();
   auto search = std::async(std::launch::async, [] {
@@ -271,7 +271,7 @@ TEST_F(SearchTest, StopFlagEndsARunningSearch) {
   EXPECT_TRUE(historyBack);
   EXPECT_TRUE(stackBack);
   EXPECT_TRUE(consistent);
-  EXPECT_TRUE(IsLegal(RootResult.move)) << Text(RootResult.move);
+  EXPECT_TRUE(IsLegal(Main.result.move)) << Text(Main.result.move);
 }
 
 // The log of a whole engine: the position, a mate found at depth 2, and the per-iteration lines
