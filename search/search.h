@@ -232,8 +232,8 @@ void MatchHelpers();
 // shared game, the search's limits, the helpers themselves) calls it first.
 void AwaitHelpers();
 SearchOutcome ThinkOnThreads(SearchClock::time_point start = SearchClock::now());
-// The nodes of the current search, alpha-beta and quiescence, on every search thread; read by
-// the main search thread.
+// The nodes of the current search, alpha-beta and quiescence, on every search thread: read by the
+// main search thread, and by a helper for the node limit.
 uint64_t SearchNodes();
 // Ends the helper threads; called once no search runs, at the latest before the process ends.
 void EndHelpers();

@@ -51,15 +51,6 @@ NodeCounters MainNodes;
 bool HelpersStopping = false;
 uint8_t StopAfterThink = 0;
 
-// Every search thread's nodes in the current search.
-uint64_t AllNodes() {
-  if (HelperCount == 0) return T.Nodes.load(std::memory_order_relaxed) + T.QuiesceNodes.load(std::memory_order_relaxed);
-  uint64_t nodes = MainNodes.alphaBeta->load(std::memory_order_relaxed) + MainNodes.quiescence->load(std::memory_order_relaxed);
-  for (uint32_t k = 0; k < HelperCount; k++)
-    nodes += HelperNodes[k].alphaBeta->load(std::memory_order_relaxed) + HelperNodes[k].quiescence->load(std::memory_order_relaxed);
-  return nodes;
-}
-
 // Helper number `helper` at a node of the main search's line, `depth` above the horizon, whose
 // score for the side to move is expected to be `expected`: first the node's moves but the line's
 // own, then the line's next node. The main search takes the line's move first and reaches the
@@ -206,7 +197,7 @@ uint64_t FirstNodeCheck() {
 // at the sum when it has counted its share of what is left, and at every node once it is reached.
 void CheckNodeLimit() {
   const uint64_t own = T.Nodes.load(std::memory_order_relaxed) + T.QuiesceNodes.load(std::memory_order_relaxed);
-  const uint64_t total = AllNodes();
+  const uint64_t total = SearchNodes();
   if (total >= Bounds.nodes) {
     NodeLimitReached();
     T.NextNodeCheck = own + 1;
@@ -216,10 +207,11 @@ void CheckNodeLimit() {
 }
 
 uint64_t SearchNodes() {
-  uint64_t nodes = uint64_t(T.Nodes) + T.QuiesceNodes;
-  for (uint32_t k = 0; k < HelperCount; k++)
-    nodes += uint64_t(HelperNodes[k].alphaBeta->load(std::memory_order_relaxed)) +
-             HelperNodes[k].quiescence->load(std::memory_order_relaxed);
+  auto sum = [](const NodeCounters& c) {
+    return c.alphaBeta->load(std::memory_order_relaxed) + c.quiescence->load(std::memory_order_relaxed);
+  };
+  uint64_t nodes = sum(HelperCount == 0 ? NodeCounters{&T.Nodes, &T.QuiesceNodes} : MainNodes);
+  for (uint32_t k = 0; k < HelperCount; k++) nodes += sum(HelperNodes[k]);
   return nodes;
 }
 
