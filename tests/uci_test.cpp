@@ -515,6 +515,14 @@ TEST(UciGoMate, LongerMateWaitsForStop) {
 
 }  // namespace
 
+// The nodes of every search's iteration of a depth, in order.
+std::vector<long long> NodesAtDepth(const std::string& output, long long depth) {
+  std::vector<long long> nodes;
+  for (const std::string& info : InfoLines(output))
+    if (FieldOf(info, "depth") == depth) nodes.push_back(FieldOf(info, "nodes"));
+  return nodes;
+}
+
 // A GUI's limit of nodes is on the sum of every thread's nodes, as the output counts them.
 TEST(UciGo, NodeLimitCountsEveryThread) {
   for (const char* threads : {"1", "2", "4"}) {
@@ -536,9 +544,7 @@ TEST(UciNewGame, TheSameSearchAgainIsTheSame) {
   EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\n" + search, "bestmove"}, {search, "bestmove"},
                              {search, "bestmove"}, {"quit\n"}},
                             options);
-  std::vector<long long> nodes;
-  for (const std::string& info : InfoLines(run.output))
-    if (FieldOf(info, "depth") == 6) nodes.push_back(FieldOf(info, "nodes"));
+  std::vector<long long> nodes = NodesAtDepth(run.output, 6);
   ASSERT_EQ(nodes.size(), 3u) << run.output;
   EXPECT_EQ(nodes[1], nodes[0]);
   EXPECT_EQ(nodes[2], nodes[0]);
@@ -556,9 +562,7 @@ TEST(UciPosition, AnotherGameKeepsTheTable) {
                              {"position fen " + Middlegame + "\ngo depth 6\n", "bestmove"},
                              {"quit\n"}},
                             options);
-  std::vector<long long> nodes;
-  for (const std::string& info : InfoLines(run.output))
-    if (FieldOf(info, "depth") == 6) nodes.push_back(FieldOf(info, "nodes"));
+  std::vector<long long> nodes = NodesAtDepth(run.output, 6);
   ASSERT_EQ(nodes.size(), 2u) << run.output;
   EXPECT_LT(nodes[1], nodes[0] / 2) << run.output;
   ExpectCleanExit(run);
