@@ -217,6 +217,7 @@ struct PlyRecord {
   // The search's, but for the list and the check.
   Move killer1, killer2;
   uint8_t needGen;
+  uint8_t pvLength;  // the node's line (pv) while helpers search beside it: see pv
   CheckInfo checkInfo;
   MoveEntry* cur;
   MoveEntry* best;
@@ -224,7 +225,6 @@ struct PlyRecord {
   MoveEntry moves[MoveListSize];
   MoveEntry spare;
   // The node's line while helpers search beside it: its best move so far, then that child's line.
-  int pvLength;
   Move pv[PlyStackSize];
 };
 // Record 0 holds the root result; the root searches in record 1; an iteration of depth d uses
@@ -235,23 +235,25 @@ struct PlyRecord {
 // main thread holds the game's, and each search thread takes a copy of it before it searches,
 // TakeSharedGame). Code reaches it as T: T.Pos.Board, T.SideToMove, T.CurPly. Thread-local data
 // without a dynamic initializer costs no more to reach than a global.
+// The words every node reads and writes come first, on one cache line with the position's first
+// boards; the large arrays follow.
 struct ThreadState {
-  Position Pos{};
   uint32_t SideToMove = 1;  // 1 White, 0 Black; changed by MakeMove/UnmakeMove and "white"/"black"
   uint32_t GameSide = 1;    // the side to move in the game, toggled by every game move
-  HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies]{};
   HistoryRecord* HistoryPtr = nullptr;  // null until the thread's first game
-  PlyRecord PlyStack[PlyStackSize]{};
-  PlyRecord* CurPly = nullptr;  // null until the thread's first game
-  // The search's: the depth of the iteration under way, and the nodes of the current search,
-  // alpha-beta and quiescence. The counters are relaxed atomics, so that the thread that reports
+  PlyRecord* CurPly = nullptr;          // null until the thread's first game
+  // The search's: the nodes of the current search, alpha-beta and quiescence, and the depth of
+  // the iteration under way. The counters are relaxed atomics, so that the thread that reports
   // can add up every search thread's (SearchNodes).
-  uint32_t IterationDepth = 0;
   std::atomic<uint64_t> Nodes{0};
   std::atomic<uint64_t> QuiesceNodes{0};
   uint64_t NextNodeCheck = UINT64_MAX;  // the count at which the node limit is looked at next
+  uint32_t IterationDepth = 0;
   uint32_t Generation = 0;              // the searches forgotten when this thread last searched
   bool TrackLines = false;              // the main search keeps its lines on the ply stack
+  Position Pos{};
+  HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies]{};
+  PlyRecord PlyStack[PlyStackSize]{};
 };
 extern thread_local constinit ThreadState T;
 

@@ -72,7 +72,7 @@ inline void ExtendLine(PlyRecord* ply, Move move, bool childHasLine) {
   const int length = childHasLine ? child->pvLength : 0;
   ply->pv[0] = move;
   std::copy_n(child->pv, length, ply->pv + 1);
-  ply->pvLength = length + 1;
+  ply->pvLength = uint8_t(length + 1);
 }
 
 // A beta cut-off: stored as a lower bound with the move that caused it.

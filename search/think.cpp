@@ -30,7 +30,7 @@ void KeepOwnLine() {
   while (k < Main.ownLineCount && Main.ownLines[k].moves[0] != root->pv[0]) k++;
   if (k == MaxPvLines) return;
   if (k == Main.ownLineCount) Main.ownLineCount++;
-  Main.ownLines[k].length = std::min(root->pvLength, int(DepthLimit));
+  Main.ownLines[k].length = std::min(int(root->pvLength), int(DepthLimit));
   std::copy_n(root->pv, Main.ownLines[k].length, Main.ownLines[k].moves);
 }
 

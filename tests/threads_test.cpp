@@ -82,6 +82,7 @@ TEST(ThreadsSearch, HelpersSearchTheSameRoot) {
   SetMaxDepth(7);
   for (int search = 0; search < 2; search++) {
     Move move = ThinkOnThreads().move;
+    AwaitHelpers();  // the move comes before the helpers have stopped
     EXPECT_TRUE(LegalReply(Middlegame.c_str(), {}, MoveText(move))) << MoveText(move);
     EXPECT_GT(SearchNodes(), uint64_t(T.Nodes) + T.QuiesceNodes);
     EXPECT_EQ(T.Pos.HashKey, key);
