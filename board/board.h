@@ -56,8 +56,18 @@ enum SquareName : uint8_t {
 // its code from the side.
 enum PieceCodes : PieceCode {
   NoPiece = 0,
-  WhitePawn = 1, BlackPawn = 2, WhiteKnight = 3, BlackKnight = 4, WhiteBishop = 5, BlackBishop = 6,
-  WhiteRook = 7, BlackRook = 8, WhiteQueen = 9, BlackQueen = 10, WhiteKing = 11, BlackKing = 12,
+  WhitePawn = 1,
+  BlackPawn = 2,
+  WhiteKnight = 3,
+  BlackKnight = 4,
+  WhiteBishop = 5,
+  BlackBishop = 6,
+  WhiteRook = 7,
+  BlackRook = 8,
+  WhiteQueen = 9,
+  BlackQueen = 10,
+  WhiteKing = 11,
+  BlackKing = 12,
 };
 // The codes of a side's pawn and king.
 inline constexpr PieceCode PawnCode(int side) { return side == White ? WhitePawn : BlackPawn; }
@@ -238,8 +248,10 @@ struct PlyRecord {
 // The words every node reads and writes come first, on one cache line with the position's first
 // boards; the large arrays follow.
 struct ThreadState {
-  uint32_t SideToMove = 1;  // 1 White, 0 Black; changed by MakeMove/UnmakeMove and "white"/"black"
-  uint32_t GameSide = 1;    // the side to move in the game, toggled by every game move
+  // 1 White, 0 Black; changed by MakeMove/UnmakeMove and "white"/"black"; and the side to move
+  // in the game, toggled by every game move.
+  uint32_t SideToMove = 1;
+  uint32_t GameSide = 1;
   HistoryRecord* HistoryPtr = nullptr;  // null until the thread's first game
   PlyRecord* CurPly = nullptr;          // null until the thread's first game
   // The search's: the nodes of the current search, alpha-beta and quiescence, and the depth of
@@ -249,8 +261,8 @@ struct ThreadState {
   std::atomic<uint64_t> QuiesceNodes{0};
   uint64_t NextNodeCheck = UINT64_MAX;  // the count at which the node limit is looked at next
   uint32_t IterationDepth = 0;
-  uint32_t Generation = 0;              // the searches forgotten when this thread last searched
-  bool TrackLines = false;              // the main search keeps its lines on the ply stack
+  uint32_t Generation = 0;  // the searches forgotten when this thread last searched
+  bool TrackLines = false;  // the main search keeps its lines on the ply stack
   Position Pos{};
   HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies]{};
   PlyRecord PlyStack[PlyStackSize]{};

@@ -141,7 +141,7 @@ inline void MakeCastling(int type, int mover) {
   LoseRight(other.right, c.transit, other.kingTo);
   T.Pos.Castling |= c.right | c.transit | c.castled;
   T.Pos.HashKey ^= ZobristKeys[king][c.kingFrom] ^ ZobristKeys[king][c.kingTo] ^ ZobristKeys[c.rook][c.rookFrom] ^
-             ZobristKeys[c.rook][c.rookTo];
+                   ZobristKeys[c.rook][c.rookTo];
   T.Pos.PlacementSum += PiecePlacement[c.rook][c.rookTo] - PiecePlacement[c.rook][c.rookFrom];
   T.Pos.Board[c.rookTo] = c.rook;
   T.Pos.Board[c.rookFrom] = 0;

@@ -34,7 +34,10 @@ void PositionText(char* buffer) {
   char* p = buffer;
   int empty = 0;
   for (int s = 0; s < 64; s++) {
-    char letter = T.Pos.Board[s] ? PieceChars[T.Pos.Board[s]] : s == T.Pos.GameWhiteKingSq ? 'K' : s == T.Pos.GameBlackKingSq ? 'k' : 0;
+    char letter = T.Pos.Board[s]               ? PieceChars[T.Pos.Board[s]]
+                  : s == T.Pos.GameWhiteKingSq ? 'K'
+                  : s == T.Pos.GameBlackKingSq ? 'k'
+                                               : 0;
     if (s > 0 && s % 8 == 0) {
       if (empty) p += std::sprintf(p, "%d", empty);
       empty = 0;

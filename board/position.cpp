@@ -43,5 +43,6 @@ bool PositionIsConsistent() {
   if (colour[0] & colour[1]) return false;
   return colour[0] == T.Pos.ColorBB[0] && colour[1] == T.Pos.ColorBB[1] && T.Pos.Occupied == (colour[0] | colour[1]) &&
          T.Pos.OccupiedR90 == RotateR90(T.Pos.Occupied) && T.Pos.OccupiedA1H8 == RotateA1H8(T.Pos.Occupied) &&
-         T.Pos.OccupiedA8H1 == RotateA8H1(T.Pos.Occupied) && material == T.Pos.Material && placement == T.Pos.PlacementSum;
+         T.Pos.OccupiedA8H1 == RotateA8H1(T.Pos.Occupied) && material == T.Pos.Material &&
+         placement == T.Pos.PlacementSum;
 }

@@ -35,11 +35,11 @@ std::string WordOf(const std::string& line, size_t index);
 
 // What a line of input that arrives while the engine searches asks of the search.
 enum class LineAction {
-  Keep,     // nothing now: the line runs as usual after the search
-  Drop,     // nothing: the line has been dealt with already (answered at once)
-  MoveNow,  // stop and play the best move found so far; the line is dropped
-  Abort,    // stop and play no move; the line runs after the search
-  Quit,     // as Abort, and the lines before it are dropped: nothing more is answered
+  Keep,       // nothing now: the line runs as usual after the search
+  Drop,       // nothing: the line has been dealt with already (answered at once)
+  MoveNow,    // stop and play the best move found so far; the line is dropped
+  Abort,      // stop and play no move; the line runs after the search
+  Quit,       // as Abort, and the lines before it are dropped: nothing more is answered
   PonderHit,  // the search on the opponent's time goes on as the engine's move; the line is dropped
 };
 // A protocol's judgement of such a line (without its line feed and outer blanks).

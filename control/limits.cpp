@@ -1,8 +1,8 @@
 // The time a move may take, from the limits of its search.
 #include <algorithm>
-#include <cmath>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "control/limits.h"
@@ -57,7 +57,8 @@ MoveTime MoveTimeFor(const SearchLimits& limits, bool firstOutOfBook) {
   uint32_t clock = limits.clockMs == NoClock ? 0 : ClockMsOf(limits.clockMs);
   uint32_t budget = limits.clockMs == NoClock ? 0 : BudgetForClock(clock, limits.movesPerControl, limits.incrementMs);
   if (firstOutOfBook) budget = BudgetOutOfBook(budget, limits.movesPerControl, clock);
-  return MoveTime{true, budget, ExtraTimeMs(budget, limits.movesPerControl, clock), FirstIterationMs(budget, limits.clockMs)};
+  return MoveTime{true, budget, ExtraTimeMs(budget, limits.movesPerControl, clock),
+                  FirstIterationMs(budget, limits.clockMs)};
 }
 
 bool ReadWholeNumber(std::string_view text, int64_t min, int64_t max, int64_t& value) {

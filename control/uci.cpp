@@ -115,7 +115,6 @@ bool SameName(const std::string& a, const char* b) {
                     [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
 }
 
-
 // ---- The game position ----
 
 // The position as the interface last set it: its start and the moves played from it.
@@ -265,7 +264,8 @@ GoCommand ReadGo(const std::vector<std::string>& words) {
     }
   }
   bool anyClock = clock[White] != NotSent || clock[Black] != NotSent;
-  if (anyClock) limits.clockMs = clock[T.SideToMove] != NotSent ? std::max<int64_t>(clock[T.SideToMove] - MoveOverheadMs, 0) : 0;
+  if (anyClock)
+    limits.clockMs = clock[T.SideToMove] != NotSent ? std::max<int64_t>(clock[T.SideToMove] - MoveOverheadMs, 0) : 0;
   limits.incrementMs = uint32_t(std::clamp<int64_t>(increment[T.SideToMove], 0, MaxIncrementMs));
   limits.movesPerControl = MovesPerControlOf(movesToGo);
   if (moveTime != NotSent) limits.moveTimeMs = std::clamp<int64_t>(moveTime - MoveOverheadMs, 0, MaxMoveMs);

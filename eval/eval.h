@@ -25,4 +25,3 @@ int Evaluate();
 void PrefetchPawnSlot();
 // Forgets every pawn structure Evaluate has cached; its scores are the same with or without them.
 void ClearPawnCache();
-

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 constexpr int IsolatedPenalty = 20;
 constexpr int DoubledPenalty = 8;
 constexpr int PassedPerRank = 8;

@@ -53,8 +53,7 @@ static bool PawnChecks(int to, int k, int mover) {
 }
 
 // A slider's direct check from `to` along the lines of `attacksOf`; false when it gives none.
-static bool SliderCheck(CheckInfo* info, int to, Bitboard reach, Bitboard (*attacksOf)(int), int kind,
-                        Bitboard king) {
+static bool SliderCheck(CheckInfo* info, int to, Bitboard reach, Bitboard (*attacksOf)(int), int kind, Bitboard king) {
   if (!(reach & king)) return false;
   const Bitboard attacks = attacksOf(to);
   if (!(attacks & king)) return false;
@@ -91,21 +90,26 @@ int DetectCheck(CheckInfo* info, Move move) {
   const bool promoted = type >= PromoQueen;
   int lines = BothLines;
   switch (T.Pos.Board[to]) {
-    case 1: case 2:
+    case 1:
+    case 2:
       if (PawnChecks(to, k, mover)) SetSingleCheck(info, to, 0, PawnCheck);
       break;
-    case 3: case 4:
+    case 3:
+    case 4:
       if (KnightAttacks[to] & king) SetSingleCheck(info, to, 0, KnightCheck);
       break;
-    case 5: case 6:
+    case 5:
+    case 6:
       SliderCheck(info, to, BishopReach[to], BishopAttacksOf, DiagonalCheck, king);
       lines = StraightLines;
       break;
-    case 7: case 8:
+    case 7:
+    case 8:
       SliderCheck(info, to, RookReach[to], RookAttacksOf, StraightCheck, king);
       if (!promoted) lines = DiagonalLines;
       break;
-    case 9: case 10:
+    case 9:
+    case 10:
       if ((QueenReach[to] & king) && (SliderCheck(info, to, RookReach[to], RookAttacksOf, StraightCheck, king) ||
                                       SliderCheck(info, to, BishopReach[to], BishopAttacksOf, DiagonalCheck, king)))
         return info->kind;

@@ -7,7 +7,8 @@
 // rook; passing through or out of check is refuted by the opponent's next generation through the
 // pseudo-square.
 static MoveEntry* PutCastling(MoveEntry* e, const CastlingRule& c, int key) {
-  if ((T.Pos.Castling & (c.right | c.transit)) == c.right && !(T.Pos.Occupied & c.between)) *e++ = {int16_t(key), c.word};
+  if ((T.Pos.Castling & (c.right | c.transit)) == c.right && !(T.Pos.Occupied & c.between))
+    *e++ = {int16_t(key), c.word};
   return e;
 }
 static MoveEntry* WhiteCastlings(MoveEntry* e) {

@@ -6,19 +6,9 @@
 
 // A king as victim (only in an illegal position) ranks above every piece.
 constexpr int16_t KingOrderValue = 1000;
-const int16_t OrderValue[13] = {0,
-                                PawnValue,
-                                PawnValue,
-                                KnightValue,
-                                KnightValue,
-                                BishopValue,
-                                BishopValue,
-                                RookValue,
-                                RookValue,
-                                QueenValue,
-                                QueenValue,
-                                KingOrderValue,
-                                KingOrderValue};
+const int16_t OrderValue[13] = {0,           PawnValue,      PawnValue,     KnightValue, KnightValue,
+                                BishopValue, BishopValue,    RookValue,     RookValue,   QueenValue,
+                                QueenValue,  KingOrderValue, KingOrderValue};
 
 const Generator MoveGenerators[2] = {GenerateBlackMoves, GenerateWhiteMoves};
 const Generator CaptureGenerators[2] = {GenerateBlackCaptures, GenerateWhiteCaptures};

@@ -59,7 +59,8 @@ inline MoveEntry* PawnCaptures(MoveEntry* e, Bitboard a, Bitboard enemyKing, Bit
                                Bitboard lastRank) {
   if (!a) return e;
   if (a & enemyKing) return nullptr;
-  if (T.Pos.EpSquare && (a & SquareMask[T.Pos.EpSquare])) e = Put(e, EnPassantKey, T.Pos.EpSquare + off, T.Pos.EpSquare, EnPassant);
+  if (T.Pos.EpSquare && (a & SquareMask[T.Pos.EpSquare]))
+    e = Put(e, EnPassantKey, T.Pos.EpSquare + off, T.Pos.EpSquare, EnPassant);
   const Bitboard z = a & enemy;
   for (Bitboard p = z & lastRank; p;) e = CapturePromotions(e, PopSquare(p), off);
   for (Bitboard c = z & ~lastRank; c;) {

@@ -9,7 +9,6 @@
 #include "search/order.h"
 #include "search/search.h"
 
-
 namespace {
 
 // The quiescence search evaluates the positions after the moves of its deepest node.
@@ -93,7 +92,9 @@ inline int EndWithoutMove(PlyRecord* ply, int storeDepth, int score) {
 // what the children it will search next read. A child's key is predicted from `key` (the current
 // one without its en-passant key) for plain moves and captures; lost castling rights, a new
 // en-passant square and promotions are left out: a wrong guess only loads a line for nothing.
-inline uint64_t KeyWithoutEp() { return T.Pos.EpSquare ? T.Pos.HashKey ^ ZobristKeys[0][T.Pos.EpSquare] : T.Pos.HashKey; }
+inline uint64_t KeyWithoutEp() {
+  return T.Pos.EpSquare ? T.Pos.HashKey ^ ZobristKeys[0][T.Pos.EpSquare] : T.Pos.HashKey;
+}
 
 inline uint64_t ChildKey(uint64_t key, Move move) {
   const int from = MoveFrom(move), to = MoveTo(move);

@@ -128,7 +128,9 @@ inline int SlotInBucket(uint64_t key, HashEntry& found) {
 }
 // The slot holding the current position, as SlotInBucket; the bucket is read only when a tag
 // matches.
-inline int FindSlot(HashEntry& found) { return TagMatches(T.Pos.HashKey) ? SlotInBucket(T.Pos.HashKey, found) : NoSlot; }
+inline int FindSlot(HashEntry& found) {
+  return TagMatches(T.Pos.HashKey) ? SlotInBucket(T.Pos.HashKey, found) : NoSlot;
+}
 // The current position's entry as read, or none.
 inline std::optional<HashEntry> FindEntry() {
   HashEntry e;

@@ -125,7 +125,7 @@ bool SearchOtherLines(int depth) {
     DropEntry();
     int previous = Main.lines[found].key;
     int s = found < Main.scoredLines ? SearchLine(depth, previous - AspirationWidth, previous + AspirationWidth, false)
-                                : SearchLine(depth, -MateScore, MateScore, false);
+                                     : SearchLine(depth, -MateScore, MateScore, false);
     if (StopFlag) break;
     Main.lines[found] = MoveEntry{int16_t(s), root->best->move};
     KeepOwnLine();
@@ -133,7 +133,8 @@ bool SearchOtherLines(int depth) {
   root->end = end;
   bool complete = !StopFlag;
   if (complete) {
-    std::stable_sort(Main.lines, Main.lines + found, [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
+    std::stable_sort(Main.lines, Main.lines + found,
+                     [](const MoveEntry& a, const MoveEntry& b) { return a.key > b.key; });
     Main.foundLines = Main.scoredLines = found;
     Main.result = Main.lines[0];
   }
@@ -241,7 +242,6 @@ void NodeLimitReached() {
   TimeUpFlag = 1;
   if (CompletedDepth != 0) StopFlag = 1;
 }
-
 
 int SearchedLine(Move first, const Move*& moves) {
   if (first == 0 || Main.ownLinesRoot != (T.Pos.HashKey ^ T.SideToMove)) return 0;

@@ -148,7 +148,8 @@ int MakeRootList() {
   SaveSnapshot(root);
   MoveEntry* kept = root->moves;
   for (MoveEntry* e = root->moves; e < end; e++)
-    if (IsLegalMove(e->move) && (Bounds.rootMoveCount == 0 || std::count(Bounds.rootMoves, Bounds.rootMoves + Bounds.rootMoveCount, e->move)))
+    if (IsLegalMove(e->move) &&
+        (Bounds.rootMoveCount == 0 || std::count(Bounds.rootMoves, Bounds.rootMoves + Bounds.rootMoveCount, e->move)))
       *kept++ = *e;
   root->end = kept;
   root->needGen = 0;

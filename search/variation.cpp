@@ -70,10 +70,10 @@ char* VariationLogText(const Variation& line, char* buffer) {
     p = MoveToText(p, line.moves[i]);
     *p++ = ' ';
   }
-  const char* end = line.end == LineEnd::NoEntry || line.end == LineEnd::Illegal ? "NOE "
+  const char* end = line.end == LineEnd::NoEntry || line.end == LineEnd::Illegal                        ? "NOE "
                     : line.end == LineEnd::Drawn || (line.end == LineEnd::NoMove && line.endScore == 0) ? "draw "
-                    : line.end == LineEnd::NoMove ? "# "
-                                                  : "";
+                    : line.end == LineEnd::NoMove                                                       ? "# "
+                                                                                                        : "";
   std::strcpy(p, end);
   return p + std::strlen(end);
 }

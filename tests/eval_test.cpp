@@ -178,7 +178,7 @@ std::vector<int> RandomGameScores(bool keepCache) {
         scores.push_back(Evaluate());
         MoveEntry list[MoveListSize];
         std::vector<Move> legal;
-        for (MoveEntry* e = list, *end = MoveGenerators[T.SideToMove](list); e < end; e++)
+        for (MoveEntry *e = list, *end = MoveGenerators[T.SideToMove](list); e < end; e++)
           if (FindLegalMove(e->move) == e->move) legal.push_back(e->move);
         if (legal.empty() || !PlayGameMove(legal[random() % legal.size()])) break;
       }

@@ -268,9 +268,17 @@ TEST(NumberReaders, WholeWordsAndLeadingNumbers) {
     const char* text;
     bool read;
     int64_t value;
-  } wholes[] = {{"42", true, 42},    {"+42", true, 42},   {"-7", true, -7},  {"0", true, 0},
-                {"", false, 0},      {"+", false, 0},     {"-", false, 0},   {"+-5", false, 0},
-                {"4x", false, 0},    {" 4", false, 0},    {"101", false, 0},  // past the maximum
+  } wholes[] = {{"42", true, 42},
+                {"+42", true, 42},
+                {"-7", true, -7},
+                {"0", true, 0},
+                {"", false, 0},
+                {"+", false, 0},
+                {"-", false, 0},
+                {"+-5", false, 0},
+                {"4x", false, 0},
+                {" 4", false, 0},
+                {"101", false, 0},  // past the maximum
                 {"99999999999999999999", false, 0}};
   for (const Whole& c : wholes) {
     int64_t value = 0;
@@ -282,7 +290,13 @@ TEST(NumberReaders, WholeWordsAndLeadingNumbers) {
   struct Leading {
     const char* text;
     int value;
-  } leadings[] = {{"12", 12}, {"12abc", 12}, {"-3", -3}, {"+3", 3}, {"abc", 0}, {"-", 0},
-                  {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+  } leadings[] = {{"12", 12},
+                  {"12abc", 12},
+                  {"-3", -3},
+                  {"+3", 3},
+                  {"abc", 0},
+                  {"-", 0},
+                  {"99999999999", INT32_MAX},
+                  {"-99999999999", INT32_MIN}};
   for (const Leading& c : leadings) EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
 }

@@ -69,7 +69,8 @@ TEST_F(GenerateTest, CaptureListHoldsCapturesAndPromotionsOnly) {
       "b7c8r -19720", "b7c8b -19730", "b7b8q -19200", "b7b8n -20050", "b7b8r -20080", "b7b8b -20090",
       "h1f2 -20160",  "f1h2 -20160",  "e2f2 -20850"};
   EXPECT_EQ(Listing(T.CurPly->moves, end), expected);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(TypeOf(T.CurPly->moves[i].move), (i < 8 ? CapturePromoQueen : PromoQueen) + i % 4);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(TypeOf(T.CurPly->moves[i].move), (i < 8 ? CapturePromoQueen : PromoQueen) + i % 4);
 }
 
 // The reply list to the check given by the last of `moves`.

@@ -243,7 +243,8 @@ void CheckEvasions(const CheckInfo& detected) {
   ASSERT_NE(end, nullptr) << PathText();
   std::vector<Move> expected;
   for (Move m : LegalMoves(T.CurPly->moves, T.CurPly->end))
-    if (TypeOf(m) != EnPassant || MoveTo(m) + EpCaptureOffset[T.SideToMove] == detected.checkerSq) expected.push_back(m);
+    if (TypeOf(m) != EnPassant || MoveTo(m) + EpCaptureOffset[T.SideToMove] == detected.checkerSq)
+      expected.push_back(m);
   EXPECT_EQ(LegalMoves(evasions, end), expected) << PathText();
 }
 

@@ -213,9 +213,13 @@ TEST(MoveClock, ManyThreadsOnTwoCoresKeepTheMoveTime) {
   const std::string go = "position startpos moves e2e4 e7e5\ngo movetime 100\n";
   EngineOptions options;
   options.closeInput = false;
-  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\nsetoption name Threads value 128\nisready\n", "readyok"},
-                             {go, "bestmove"}, {go, "bestmove"}, {go, "bestmove"}, {"quit\n"}},
-                            options);
+  EngineRun run =
+      RunEngine({{"uci\nsetoption name OwnBook value false\nsetoption name Threads value 128\nisready\n", "readyok"},
+                 {go, "bestmove"},
+                 {go, "bestmove"},
+                 {go, "bestmove"},
+                 {"quit\n"}},
+                options);
   sched_setaffinity(0, sizeof all, &all);
   ASSERT_EQ(run.answerMs.size(), 4u) << run.output;
   // The middle of three answers: one search may meet a machine busy with other work.

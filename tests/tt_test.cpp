@@ -251,12 +251,12 @@ TEST_F(TransTableTest, LoggedLineFollowsTheTable) {
 // age after 511 is 1, 0 being the book's).
 TEST_F(TransTableTest, ReplacementCountsAgesInTheirOwnBits) {
   struct Case {
-    int searches;      // AdvanceMoveNumber calls from 1
-    int slotAgeBack;   // searches before the current one that wrote slot 0
+    int searches;     // AdvanceMoveNumber calls from 1
+    int slotAgeBack;  // searches before the current one that wrote slot 0
     int slotDepth, newDepth;
-    bool pushesDown;   // the new entry takes slot 0, else slot 1
+    bool pushesDown;  // the new entry takes slot 0, else slot 1
   } cases[] = {
-      {10, 0, 10, 1, false}, {10, 2, 10, 9, true}, {10, 2, 10, 7, false},
+      {10, 0, 10, 1, false},  {10, 2, 10, 9, true},  {10, 2, 10, 7, false},
       {700, 0, 10, 1, false}, {700, 2, 10, 9, true}, {700, 2, 10, 7, false},
       {511, 1, 10, 1, false}, {511, 1, 10, 9, true},  // slot written at age 511, now age 1
   };

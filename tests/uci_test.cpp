@@ -360,7 +360,10 @@ TEST(UciMultiPv, LinesAreLegalDistinctAndOrdered) {
       {Middlegame, "setoption name MultiPV value 3\ngo depth 5 searchmoves h2h4 a2a3\n", 2, {"h2h4", "a2a3"}},
       // Helpers search every root move beside the lines, and never store the root's entry.
       {Middlegame, "setoption name Threads value 2\nsetoption name MultiPV value 3\ngo depth 7\n", 3, {}},
-      {Middlegame, "setoption name Threads value 2\nsetoption name MultiPV value 2\ngo depth 6 searchmoves h2h4 a2a3\n", 2, {"h2h4", "a2a3"}},
+      {Middlegame,
+       "setoption name Threads value 2\nsetoption name MultiPV value 2\ngo depth 6 searchmoves h2h4 a2a3\n",
+       2,
+       {"h2h4", "a2a3"}},
   };
   for (const Case& c : cases) {
     EngineRun run = RunUci("position fen " + c.fen + "\n" + c.commands);
@@ -541,8 +544,10 @@ TEST(UciNewGame, TheSameSearchAgainIsTheSame) {
   const std::string search = "ucinewgame\nposition fen " + Middlegame + "\ngo depth 6\n";
   EngineOptions options;
   options.closeInput = false;
-  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\n" + search, "bestmove"}, {search, "bestmove"},
-                             {search, "bestmove"}, {"quit\n"}},
+  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\n" + search, "bestmove"},
+                             {search, "bestmove"},
+                             {search, "bestmove"},
+                             {"quit\n"}},
                             options);
   std::vector<long long> nodes = NodesAtDepth(run.output, 6);
   ASSERT_EQ(nodes.size(), 3u) << run.output;
@@ -557,11 +562,12 @@ TEST(UciPosition, AnotherGameKeepsTheTable) {
   const std::string other = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
   EngineOptions options;
   options.closeInput = false;
-  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\nposition fen " + Middlegame + "\ngo depth 6\n", "bestmove"},
-                             {"position fen " + other + "\ngo depth 3\n", "bestmove"},
-                             {"position fen " + Middlegame + "\ngo depth 6\n", "bestmove"},
-                             {"quit\n"}},
-                            options);
+  EngineRun run =
+      RunEngine({{"uci\nsetoption name OwnBook value false\nposition fen " + Middlegame + "\ngo depth 6\n", "bestmove"},
+                 {"position fen " + other + "\ngo depth 3\n", "bestmove"},
+                 {"position fen " + Middlegame + "\ngo depth 6\n", "bestmove"},
+                 {"quit\n"}},
+                options);
   std::vector<long long> nodes = NodesAtDepth(run.output, 6);
   ASSERT_EQ(nodes.size(), 2u) << run.output;
   EXPECT_LT(nodes[1], nodes[0] / 2) << run.output;
@@ -607,7 +613,8 @@ TEST(UciMultiPv, MateLinesWithThreadsMateAsShown) {
       EXPECT_EQ(FieldOf(info, "mate"), 2) << info;
       std::vector<std::string> pv = PvOf(info);
       ASSERT_GE(pv.size(), 3u) << info;
-      EXPECT_TRUE(EndsInMate(fen, std::vector<std::string>(pv.begin(), pv.begin() + 3))) << threads << " threads: " << info;
+      EXPECT_TRUE(EndsInMate(fen, std::vector<std::string>(pv.begin(), pv.begin() + 3)))
+          << threads << " threads: " << info;
     }
     ExpectCleanExit(run);
   }

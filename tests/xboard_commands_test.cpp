@@ -130,7 +130,8 @@ TEST(XboardThinking, RepeatedRootWithATableMoveIsSearched) {
   EngineOptions options;
   options.closeInput = false;
   EngineRun run = RunEngine({{"xboard\nsetboard rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2 3\npost\n"
-                              "time 3000\notim 3000\nsd 5\ngo\n", "move "},
+                              "time 3000\notim 3000\nsd 5\ngo\n",
+                              "move "},
                              {"force\nundo\ng1f3\ng8f6\nf3g1\nf6g8\ntime 3000\notim 3000\nsd 7\ngo\n", "move "},
                              {"quit\n"}},
                             options);
