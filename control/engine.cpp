@@ -213,6 +213,8 @@ void StartSearch(const SearchLimits& limits, bool timeUp, SearchClock::time_poin
   StartEngine();
 }
 
+namespace {
+
 // A search on the opponent's time waits without limit for the ponder hit, also when it has ended
 // by itself; returns what ended the wait.
 LineAction AwaitPonderHit(LineJudge judge) {
@@ -220,9 +222,9 @@ LineAction AwaitPonderHit(LineJudge judge) {
   return asked == LineAction::Keep ? AwaitStopLine(judge) : asked;
 }
 
-// Waits for the search as its limits say: on the opponent's time until the ponder hit; then the
-// move's time, and once it is spent the rest of an iteration failing low or of the first one;
-// then under "infinite" a line that stops it. Returns what stopped it early, or Keep.
+// Waits for the search of the engine's move: the move's time, and once it is spent the rest of an
+// iteration failing low or of the first one; then under "infinite" a line that stops it. Returns
+// what stopped it early, or Keep.
 LineAction AwaitSearch(const SearchLimits& limits, const MoveTime& time, LineJudge judge) {
   LineAction asked = AwaitEngine(time.limited ? MsLeft(SearchStart, time.budgetMs) : NoTimeLimit, judge);
   if (asked == LineAction::Keep && !WaitStopped(0)) asked = EndThinking(time, SearchStart, judge);
@@ -230,6 +232,8 @@ LineAction AwaitSearch(const SearchLimits& limits, const MoveTime& time, LineJud
   if (asked == LineAction::Keep && limits.infinite) asked = AwaitStopLine(judge);
   return asked;
 }
+
+}  // namespace
 
 SearchResult RunSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudge judge) {
   const SearchClock::time_point start = SearchClock::now();
@@ -239,11 +243,15 @@ SearchResult RunSearch(const SearchLimits& limits, bool firstOutOfBook, LineJudg
   // iteration.
   MoveTime time = limits.ponder ? MoveTime{false, 0, 0} : MoveTimeFor(limits, firstOutOfBook);
   StartSearch(limits, time.limited && time.budgetMs == 0, start);
-  LineAction asked = limits.ponder ? AwaitPonderHit(judge) : LineAction::PonderHit;
-  if (asked == LineAction::PonderHit) {
-    if (limits.ponder) time = MoveTimeFor(limits, firstOutOfBook);
-    asked = AwaitSearch(limits, time, judge);
+  LineAction asked = LineAction::Keep;
+  if (limits.ponder) {
+    asked = AwaitPonderHit(judge);
+    if (asked == LineAction::PonderHit) {
+      time = MoveTimeFor(limits, firstOutOfBook);
+      asked = LineAction::Keep;
+    }
   }
+  if (asked == LineAction::Keep) asked = AwaitSearch(limits, time, judge);
   if (asked != LineAction::Keep) StopEngine();
   SearchResult result;
   static_cast<SearchOutcome&>(result) = Outcome;

@@ -264,8 +264,8 @@ struct Variation {
 };
 void ReadVariation(Move first, int maxLength, Variation& line);
 // With helpers searching beside it, the main search keeps the lines it found itself, and a line
-// read from the root of the last search follows the one that begins with `first` before the
-// table: its length (0 without one) and its moves.
+// it reads from the root follows the one that begins with `first` before the table: its length
+// (0 without one, and on any other thread) and its moves.
 int SearchedLine(Move first, const Move*& moves);
 // The line as the log writes it: each move followed by a blank, then why it ends short: "NOE "
 // (no entry, or none for this position), "draw " or "# " (an entry without a move: a draw, a

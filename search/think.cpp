@@ -243,8 +243,10 @@ void NodeLimitReached() {
   if (CompletedDepth != 0) StopFlag = 1;
 }
 
+// Only the main search thread reads its own lines: the thread of the command loop, which may show
+// a line (a hint) while the search runs, reads the table alone.
 int SearchedLine(Move first, const Move*& moves) {
-  if (first == 0 || Main.ownLinesRoot != (T.Pos.HashKey ^ T.SideToMove)) return 0;
+  if (!T.TrackLines || first == 0 || Main.ownLinesRoot != (T.Pos.HashKey ^ T.SideToMove)) return 0;
   for (uint32_t k = 0; k < Main.ownLineCount; k++)
     if (Main.ownLines[k].moves[0] == first) {
       moves = Main.ownLines[k].moves;

@@ -211,20 +211,19 @@ TEST(MoveClock, ManyThreadsOnTwoCoresKeepTheMoveTime) {
     if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), taken++;
   ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);  // the engine inherits it
   const std::string go = "position startpos moves e2e4 e7e5\ngo movetime 100\n";
+  constexpr size_t Searches = 5;
   EngineOptions options;
   options.closeInput = false;
-  EngineRun run =
-      RunEngine({{"uci\nsetoption name OwnBook value false\nsetoption name Threads value 128\nisready\n", "readyok"},
-                 {go, "bestmove"},
-                 {go, "bestmove"},
-                 {go, "bestmove"},
-                 {"quit\n"}},
-                options);
+  std::vector<EngineStep> steps = {
+      {"uci\nsetoption name OwnBook value false\nsetoption name Threads value 128\nisready\n", "readyok"}};
+  for (size_t k = 0; k < Searches; k++) steps.push_back({go, "bestmove"});
+  steps.push_back({"quit\n"});
+  EngineRun run = RunEngine(steps, options);
   sched_setaffinity(0, sizeof all, &all);
-  ASSERT_EQ(run.answerMs.size(), 4u) << run.output;
-  // The middle of three answers: one search may meet a machine busy with other work.
-  std::vector<long long> answers(run.answerMs.begin() + 1, run.answerMs.end());
-  std::sort(answers.begin(), answers.end());
-  EXPECT_LT(answers[1], 450) << answers[0] << " " << answers[1] << " " << answers[2] << " ms";
+  ASSERT_EQ(run.answerMs.size(), Searches + 1) << run.output;
+  // The quickest of five answers: a search may meet cores busy with other work, but not all five.
+  // f7b2239 took 260 ms and more on every one, this engine about 100 to 150 ms.
+  const long long quickest = *std::min_element(run.answerMs.begin() + 1, run.answerMs.end());
+  EXPECT_LT(quickest, 200) << "ms; all: " << testing::PrintToString(run.answerMs);
   ExpectCleanExit(run);
 }
