@@ -16,7 +16,6 @@ bool InBookAfter[MaxGamePositions];
 }  // namespace
 
 SetUpResult SetBoard(const char* text, bool loadBook, bool keepTable) {
-  AwaitHelpers();
   if (!SetUpPosition(text)) return SetUpRefused;
   bool bookMissing = false;
   if (!keepTable) {
