@@ -245,8 +245,8 @@ struct PlyRecord {
 // main thread holds the game's, and each search thread takes a copy of it before it searches,
 // TakeSharedGame). Code reaches it as T: T.Pos.Board, T.SideToMove, T.CurPly. Thread-local data
 // without a dynamic initializer costs no more to reach than a global.
-// The words every node reads and writes come first, on one cache line with the position's first
-// boards; the large arrays follow.
+// The words every node reads and writes come first, on one cache line; the position and the large
+// arrays follow.
 struct ThreadState {
   // 1 White, 0 Black; changed by MakeMove/UnmakeMove and "white"/"black"; and the side to move
   // in the game, toggled by every game move.

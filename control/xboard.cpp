@@ -29,8 +29,6 @@ std::chrono::steady_clock::time_point AnalysisStart;
 
 bool StartsWith(const std::string& word, const char* command) { return word.rfind(command, 0) == 0; }
 
-int NumberOf(const std::string& word) { return LeadingNumber(word); }
-
 // A number as "%d" reads it: an optional sign, then a digit.
 bool IsNumber(const std::string& word) {
   size_t digit = word[0] == '-' || word[0] == '+' ? 1 : 0;
@@ -131,7 +129,7 @@ void EndAnalysis() {
 // "time T" and the "otim O" that follows it; a word other than otim after T is kept as the next
 // command, so that a move is never swallowed. T is in centiseconds.
 void SetClock(const std::string& centiseconds) {
-  GameLimits.clockMs = ClockMsOf(int64_t(NumberOf(centiseconds)) * 10);
+  GameLimits.clockMs = ClockMsOf(int64_t(LeadingNumber(centiseconds)) * 10);
 }
 
 void Time(const std::string&) {
@@ -243,7 +241,7 @@ void Ping(const std::string&) {
 // "sd N": no iteration deeper than N, until "new"; a negative N is refused.
 void Depth(const std::string&) {
   std::string number;
-  if (ReadNumber(number) && NumberOf(number) >= 0) GameLimits.depth = uint32_t(NumberOf(number));
+  if (ReadNumber(number) && LeadingNumber(number) >= 0) GameLimits.depth = uint32_t(LeadingNumber(number));
 }
 
 // "st N": N seconds (fractions allowed) for every move, until "new" or "level"; 0 lets the clock
@@ -260,8 +258,8 @@ bool PonderFlag = false;
 // "cores N": the searches that follow run on N threads (at most MaxSearchThreads), created now.
 void Cores(const std::string&) {
   std::string number;
-  if (!ReadNumber(number) || NumberOf(number) < 1) return;
-  SearchThreads = std::min(uint32_t(NumberOf(number)), MaxSearchThreads);
+  if (!ReadNumber(number) || LeadingNumber(number) < 1) return;
+  SearchThreads = std::min(uint32_t(LeadingNumber(number)), MaxSearchThreads);
   MatchHelpers();
 }
 

@@ -335,8 +335,8 @@ struct SearchOutcome {
   uint32_t depth = 0;
   bool mate = false;
 };
-// A new game: what the last search found no longer holds (a mate it found does not keep the
-// next search from building on the table).
+// A new game: a mate the last search found no longer keeps the next search from building on the
+// table.
 void ForgetLastSearch();
 
 // Thinking output: ReportIteration, set by the protocol, is called on the searching thread after

@@ -380,10 +380,7 @@ SearchOutcome Think(SearchClock::time_point start) {
   return found;
 }
 
-void ForgetLastSearch() {
-  Main.mateFound = 0;
-  Main.result = MoveEntry{0, 0};
-}
+void ForgetLastSearch() { Main.mateFound = 0; }
 
 void SetSearchBounds(const SearchBounds& bounds) {
   Bounds = bounds;

@@ -203,12 +203,12 @@ TEST_F(TransTableTest, BookEntryLendsOnlyItsMove) {
 // The log's line: the table's moves, each checked legal, and why the line ends short.
 TEST_F(TransTableTest, LoggedLineFollowsTheTable) {
   char text[VariationLogSize];
-  auto PvText = [&text](char*, int n) {
+  auto logLine = [&text](int n) {
     Variation line;
     ReadVariation(0, n, line);
     VariationLogText(line, text);
   };
-  PvText(text, 3);
+  logLine(3);
   EXPECT_STREQ(text, "NOE ");
 
   uint64_t key = T.Pos.HashKey;
@@ -217,11 +217,11 @@ TEST_F(TransTableTest, LoggedLineFollowsTheTable) {
   MakeMove(E2E4);
   StoreTT(2, Exact, -10, E7E5);
   UnmakeMove(E2E4);
-  PvText(text, 3);
+  logLine(3);
   EXPECT_STREQ(text, "e2e4 e7e5 NOE ");
-  PvText(text, 1);
+  logLine(1);
   EXPECT_STREQ(text, "e2e4 ");
-  PvText(text, 0);
+  logLine(0);
   EXPECT_STREQ(text, "");
   EXPECT_EQ(T.Pos.HashKey, key);
   EXPECT_EQ(T.CurPly, &T.PlyStack[1]);
@@ -229,18 +229,18 @@ TEST_F(TransTableTest, LoggedLineFollowsTheTable) {
 
   ClearTT();
   StoreTT(1, Exact, 0, 0);
-  PvText(text, 3);
+  logLine(3);
   EXPECT_STREQ(text, "draw ");
   ClearTT();
   StoreTT(1, Exact, -8098, 0);
-  PvText(text, 3);
+  logLine(3);
   EXPECT_STREQ(text, "# ");
 
   // A move that another position's entry left under a colliding key is not played: here one from
   // an empty square, which would corrupt the position if it were made.
   ClearTT();
   StoreTT(3, Exact, 10, MakeMoveWord(SqE4, SqE5, Quiet));
-  PvText(text, 3);
+  logLine(3);
   EXPECT_STREQ(text, "NOE ");
   EXPECT_TRUE(PositionIsConsistent());
   EXPECT_EQ(T.Pos.HashKey, key);
