@@ -228,6 +228,10 @@ struct PlyRecord {
   Move killer1, killer2;
   uint8_t needGen;
   uint8_t pvLength;  // the node's line (pv) while helpers search beside it: see pv
+  // The selective search's: the node's static evaluation (NoScore in check), and whether the
+  // parent has already told by checkInfo whether the side to move is in check.
+  int16_t staticEval;
+  uint8_t checkKnown;
   CheckInfo checkInfo;
   MoveEntry* cur;
   MoveEntry* best;
@@ -266,6 +270,9 @@ struct ThreadState {
   Position Pos{};
   HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies]{};
   PlyRecord PlyStack[PlyStackSize]{};
+  // The selective search's history of quiet moves, by side, from-square and to-square: raised for
+  // a move that cut off, lowered for the quiet moves tried before it.
+  int16_t History[2][64][64]{};
 };
 extern thread_local constinit ThreadState T;
 
@@ -483,6 +490,19 @@ inline void PushMove(Move move) {
 inline void PopMove(Move move) {
   --T.CurPly;
   UnmakeMove(move);
+}
+// The null move of the selective search: the side to move passes. Its history record holds
+// move 0 and starts a new run of reversible moves, so that no repetition is counted across it;
+// the en-passant square goes, the key with it. The snapshot at CurPly must be saved first.
+void MakeNullMove();
+void UnmakeNullMove();
+inline void PushNullMove() {
+  MakeNullMove();
+  ++T.CurPly;
+}
+inline void PopNullMove() {
+  --T.CurPly;
+  UnmakeNullMove();
 }
 
 // The hash key composed from scratch (pieces, kings, en passant, castling keys given).

@@ -251,3 +251,20 @@ void UnmakeMove(Move move) {
   assert(PositionIsConsistent());
 #endif
 }
+
+void MakeNullMove() {
+  T.HistoryPtr->move = 0;
+  HistoryRecord* next = ++T.HistoryPtr;
+  next->IrreversibleCount = 0;
+  ClearEpSquare();
+  T.SideToMove ^= 1;
+  next->key = T.Pos.HashKey;
+}
+
+void UnmakeNullMove() {
+  const PlyRecord* r = T.CurPly;
+  T.SideToMove ^= 1;
+  T.Pos.EpSquare = r->savedEp;
+  T.Pos.HashKey = r->savedKey;
+  --T.HistoryPtr;
+}

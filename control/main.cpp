@@ -11,7 +11,9 @@
 
 namespace {
 
-const char Usage[] = "usage: tovrel [--threads N | --help | --version | bench [DEPTH [THREADS]]]\n";
+const char Usage[] =
+    "usage: tovrel [--selective-search] [--threads N] [bench [DEPTH [THREADS]]]\n"
+    "       tovrel --help | --version\n";
 
 // One screen: what it is, how an interface starts it, its files and the tools.
 void PrintHelp() {
@@ -22,6 +24,10 @@ void PrintHelp() {
       "  (none)         the engine: the xboard protocol on standard input and output\n"
       "  --threads N    the engine, searching on N threads (1 to 256) until the\n"
       "                 interface sets a number (xboard cores, UCI Threads)\n"
+      "  --selective-search\n"
+      "                 the engine (or the bench) with the selective search, which\n"
+      "                 prunes and reduces to search deeper and play stronger (UCI:\n"
+      "                 the option Selective Search)\n"
       "  bench [DEPTH [THREADS]]\n"
       "                 searches the bench positions to DEPTH (default 7) and prints\n"
       "                 the node total and the nodes per second; on THREADS threads\n"
@@ -66,15 +72,23 @@ int RunProtocol() {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 1) return RunProtocol();
-  if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
+  // The engine's settings come first, then the bench or nothing.
+  int next = 1;
+  while (next < argc) {
     int64_t threads = 0;
-    if (ReadWholeNumber(argv[2], 1, MaxSearchThreads, threads)) {
+    if (std::strcmp(argv[next], "--selective-search") == 0) {
+      SelectiveSearchOn = true;
+      next++;
+    } else if (std::strcmp(argv[next], "--threads") == 0 && next + 1 < argc &&
+               ReadWholeNumber(argv[next + 1], 1, MaxSearchThreads, threads)) {
       SearchThreads = uint32_t(threads);
-      return RunProtocol();
+      next += 2;
+    } else {
+      break;
     }
   }
-  if (std::strcmp(argv[1], "bench") == 0) return BenchCommand("tovrel bench", argc - 2, argv + 2);
+  if (next == argc) return RunProtocol();
+  if (std::strcmp(argv[next], "bench") == 0) return BenchCommand("tovrel bench", argc - next - 1, argv + next + 1);
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     PrintHelp();
     return 0;

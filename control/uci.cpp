@@ -74,6 +74,7 @@ void SetMoveOverhead(int ms) { MoveOverheadMs = uint32_t(ms); }
 // The interface sends "go ponder" only when it has this on; nothing to change here.
 void SetPonder(int) {}
 void SetMultiPv(int lines) { MultiPv = uint32_t(lines); }
+void SetSelectiveSearch(int on) { SelectiveSearchOn = on != 0; }
 
 enum class OptionType { Spin, Check, Button };
 struct UciOption {
@@ -90,6 +91,7 @@ const UciOption Options[] = {
     {"Move Overhead", OptionType::Spin, DefaultOverheadMs, 0, MaxOverheadMs, SetMoveOverhead},
     {"Ponder", OptionType::Check, 0, 0, 1, SetPonder},
     {"MultiPV", OptionType::Spin, 1, 1, int(MaxPvLines), SetMultiPv},
+    {"Selective Search", OptionType::Check, 0, 0, 1, SetSelectiveSearch},
 };
 
 void PrintOption(const UciOption& o) {

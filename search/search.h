@@ -185,6 +185,20 @@ bool RepeatsAfter(Move move, int count);
 
 int AlphaBeta(int depth, int alpha, int beta);
 int Quiesce(int depth, int alpha, int beta);
+// The selective search beside the full-width one (selective.cpp): principal-variation windows,
+// null move, late-move reductions, check extensions, futility, a history of quiet moves and
+// a quiescence search that leaves out losing captures. Every search thread uses it while
+// SelectiveSearchOn is set, which changes only while no search runs.
+extern std::atomic<bool> SelectiveSearchOn;
+int SelectiveSearch(int depth, int alpha, int beta);
+int SelectiveQuiesce(int alpha, int beta);
+// Halves the calling thread's history, so that a new search weighs its own cut-offs more.
+void AgeHistory();
+// The root of an iteration, in the search that is on.
+inline int SearchRoot(int depth, int alpha, int beta) {
+  return SelectiveSearchOn.load(std::memory_order_relaxed) ? SelectiveSearch(depth, alpha, beta)
+                                                            : AlphaBeta(depth, alpha, beta);
+}
 // Every search thread forgets what its earlier searches left (its killers, its pawn cache) at its
 // next search, so that a new game (UCI's) searches exactly as after a start. The table is not
 // touched.

@@ -93,7 +93,7 @@ uint32_t SeedFromTable(int& alpha, int& beta) {
 // if that fails too, with the full window. While the best line resolves a fail low the main
 // thread may grant extra time. The score counts only when StopFlag is clear.
 int SearchLine(int depth, int alpha, int beta, bool best) {
-  int s = AlphaBeta(depth, alpha, beta);
+  int s = SearchRoot(depth, alpha, beta);
   if ((s > alpha && s < beta) || StopFlag) return s;
   if (RootPly()->best->key <= alpha) {
     alpha = -MateScore;
@@ -103,10 +103,10 @@ int SearchLine(int depth, int alpha, int beta, bool best) {
     alpha = s - 1;
     beta = MateScore;
   }
-  s = AlphaBeta(depth, alpha, beta);
+  s = SearchRoot(depth, alpha, beta);
   if ((s > alpha && s < beta) || StopFlag) return s;
   FailLowFlag = 0;
-  return AlphaBeta(depth, -MateScore, MateScore);
+  return SearchRoot(depth, -MateScore, MateScore);
 }
 
 // Step 4b, after a complete best line: the other lines, each a search of the root without the
@@ -234,6 +234,7 @@ void StartAfresh() {
   const uint32_t generation = SearchGeneration;
   if (T.Generation == generation) return;
   for (PlyRecord& ply : T.PlyStack) ply.killer1 = ply.killer2 = 0;
+  std::fill_n(&T.History[0][0][0], sizeof T.History / sizeof(int16_t), int16_t(0));
   ClearPawnCache();
   T.Generation = generation;
 }
@@ -275,6 +276,7 @@ SearchOutcome Think(SearchClock::time_point start) {
   //          with its scores as keys through every iteration.
   Main.start = start;
   StartAfresh();
+  if (SelectiveSearchOn) AgeHistory();
   T.PlyStack[0].best = &Main.result;
   Main.result = MoveEntry{0, 0};
   T.Nodes = 0;

@@ -87,6 +87,23 @@ void HelpLine(uint32_t helper, int depth, int expected) {
   atChild([&] { HelpLine(helper, depth - 1, -expected); });
 }
 
+// A helper of the selective search searches the whole root as the main search does, every other
+// helper starting a ply deeper, each in an aspiration window around its own last score: what one
+// stores in the table shortens the others' searches.
+void HelpSelectively(uint32_t helper) {
+  AgeHistory();
+  int score = 0;
+  for (uint32_t depth = FirstDepth + helper % 2; depth <= DepthLimit && !StopFlag; depth++) {
+    T.IterationDepth = depth;
+    const bool windowed = depth > FirstDepth + 1;
+    const int alpha = windowed ? score - AspirationWidth : -MateScore;
+    const int beta = windowed ? score + AspirationWidth : MateScore;
+    int s = SelectiveSearch(int(depth), alpha, beta);
+    if (!StopFlag && (s <= alpha || s >= beta)) s = SelectiveSearch(int(depth), -MateScore, MateScore);
+    score = s;
+  }
+}
+
 // A helper's search: iterations from the main search's depth on, each along the main search's
 // line as the table holds it, expecting its latest score at the root; beyond the depth limit
 // until stopped, as the main search may still be busy.
@@ -96,7 +113,9 @@ void Help(uint32_t helper) {
   StartAfresh();
   PlyRecord* root = RootPly();
   T.CurPly = root;
-  if (MakeRootList() > 1) {
+  if (MakeRootList() > 1 && SelectiveSearchOn) {
+    HelpSelectively(helper);
+  } else if (root->end - root->moves > 1) {
     int score = 0;
     for (uint32_t depth = FirstDepth; depth <= DepthLimit && !StopFlag; depth++) {
       depth = std::max(depth, ProgressDepth.load());

@@ -25,7 +25,8 @@ std::string Options() {
          "option name OwnBook type check default true\n"
          "option name Move Overhead type spin default 10 min 0 max 5000\n"
          "option name Ponder type check default false\n"
-         "option name MultiPV type spin default 1 min 1 max 256\n";
+         "option name MultiPV type spin default 1 min 1 max 256\n"
+         "option name Selective Search type check default false\n";
 }
 
 // The number after `name` in a line such as "info depth 5 ... nodes 1234 ...", or -1.

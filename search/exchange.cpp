@@ -1,0 +1,87 @@
+// The static exchange on one square: the captures that follow a move, played out on the
+// occupancies alone (the rotated ones with them, so that the slider lookups see through every
+// piece that has taken its turn), then put back.
+#include <algorithm>
+
+#include "search/selective.h"
+
+namespace {
+
+constexpr int KingValue = 20000;  // a king captures only when nothing can take it back
+// By piece code; a king's square holds 0 in Board, so the mover's value comes from ValueOn.
+constexpr int Value[13] = {0,         PawnValue, PawnValue,  KnightValue, KnightValue, BishopValue, BishopValue,
+                           RookValue, RookValue, QueenValue, QueenValue,  KingValue,   KingValue};
+// By promotion piece: queen, knight, rook, bishop.
+constexpr int PromotionValue[4] = {QueenValue, KnightValue, RookValue, BishopValue};
+
+inline int ValueOn(int s) { return T.Pos.Board[s] ? Value[T.Pos.Board[s]] : KingValue; }
+
+// Takes the piece on s out of every occupancy.
+inline void Lift(int s) {
+  T.Pos.Occupied ^= SquareMask[s];
+  T.Pos.OccupiedR90 ^= MaskR90[s];
+  T.Pos.OccupiedA1H8 ^= MaskA1H8[s];
+  T.Pos.OccupiedA8H1 ^= MaskA8H1[s];
+}
+
+// The least valuable piece of `side` still on the board that attacks t: its square and value;
+// false when there is none. A side's codes are White's, plus one for Black.
+bool LeastValuableAttacker(int side, int t, int& square, int& value) {
+  const Bitboard target = SquareMask[t], occupied = T.Pos.Occupied;
+  const int black = side == White ? 0 : 1;
+  const Bitboard pawns = side == White ? (((target >> 9) & ~FileA) | ((target >> 7) & ~FileH)) & WhitePawns
+                                       : (((target << 7) & ~FileA) | ((target << 9) & ~FileH)) & BlackPawns;
+  const Bitboard diagonal = BishopAttacksOf(t), straight = RookAttacksOf(t);
+  const Bitboard attackers[5] = {pawns, KnightAttacks[t] & T.Pos.PieceBB[WhiteKnight + black],
+                                 diagonal & T.Pos.PieceBB[WhiteBishop + black],
+                                 straight & T.Pos.PieceBB[WhiteRook + black],
+                                 (diagonal | straight) & T.Pos.PieceBB[WhiteQueen + black]};
+  for (Bitboard set : attackers)
+    if (set & occupied) {
+      square = LowSquare(set & occupied);
+      value = Value[T.Pos.Board[square]];
+      return true;
+    }
+  const int king = T.Pos.KingSq[side];
+  if ((KingAttacks[king] & target) && (SquareMask[king] & occupied)) {
+    square = king;
+    value = KingValue;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int StaticExchange(Move move) {
+  const int from = MoveFrom(move), to = MoveTo(move), side = int(T.SideToMove);
+  const Bitboard saved[4] = {T.Pos.Occupied, T.Pos.OccupiedR90, T.Pos.OccupiedA1H8, T.Pos.OccupiedA8H1};
+  // gain[d]: what the side making the d-th capture has won if the exchange stops after it.
+  int gain[40];
+  int d = 0;
+  int onSquare = ValueOn(from);
+  gain[0] = TypeOf(move) == EnPassant ? PawnValue : Value[T.Pos.Board[to]];
+  if (PromotionOf(move) >= 0) {
+    onSquare = PromotionValue[PromotionOf(move)];
+    gain[0] += onSquare - PawnValue;
+  }
+  Lift(from);
+  if (TypeOf(move) == EnPassant) Lift(to + EpCaptureOffset[side]);
+  int toMove = side ^ 1, square = 0, value = 0;
+  while (d + 1 < int(std::size(gain)) && LeastValuableAttacker(toMove, to, square, value)) {
+    d++;
+    gain[d] = onSquare - gain[d - 1];
+    // Neither side can gain by going on: the side to capture stops, or its opponent did before.
+    if (std::max(-gain[d - 1], gain[d]) < 0) break;
+    Lift(square);
+    onSquare = value;
+    toMove ^= 1;
+  }
+  // Back from the last capture: each side takes the better of stopping and capturing.
+  for (; d > 0; d--) gain[d - 1] = -std::max(-gain[d - 1], gain[d]);
+  T.Pos.Occupied = saved[0];
+  T.Pos.OccupiedR90 = saved[1];
+  T.Pos.OccupiedA1H8 = saved[2];
+  T.Pos.OccupiedA8H1 = saved[3];
+  return gain[0];
+}

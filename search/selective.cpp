@@ -1,0 +1,380 @@
+// The selective search: the alpha-beta search's negamax on the same ply stack, table and move
+// lists, which searches most moves to less than the full depth and proves most nodes with null
+// windows, so that it reaches about twice the depth in the same time. On only when
+// SelectiveSearchOn is set; the full-width search stays the default.
+//
+// The steps, each with why it pays (the gains measured are in doc/measurements.md):
+//  1. Principal-variation search: after the first move, a null window asks only whether a move
+//     beats alpha; the few that do are searched again with the full window.
+//  2. History of quiet moves: the quiet moves that cut off elsewhere at this side are tried first.
+//  3. Null move: a position that still beats beta after a free move for the opponent is not
+//     worth a full search.
+//  4. Late-move reductions: a quiet move late in a well-ordered list rarely matters; it is
+//     searched shallower, and again at full depth when it raises alpha.
+//  5. Check extension: a check is searched a ply deeper, so that forcing lines are seen through.
+//  6. Futility near the leaves: a node far above beta returns; quiet moves that cannot lift a
+//     node far below alpha, and late quiet moves near the leaves, are skipped.
+//  7. Quiescence pruning: captures that lose material by the exchange, and captures that cannot
+//     reach alpha, are not searched.
+//  8. Internal iterative reduction: a node without a table move is likely badly ordered and
+//     searched a ply less deep.
+//
+// Mate scores are stored in the table as distances from the node, not from the root, since the
+// same position is met at many plies; every node counts its plies on the ply stack.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search/node.h"
+#include "search/order.h"
+#include "search/search.h"
+#include "search/selective.h"
+
+using namespace selective;
+
+std::atomic<bool> SelectiveSearchOn{false};
+
+namespace {
+
+// Step 4's reductions by depth and number of the move, both up to 63.
+const auto Reductions = [] {
+  std::array<std::array<int8_t, 64>, 64> r{};
+  for (int depth = 1; depth < 64; depth++)
+    for (int number = 1; number < 64; number++)
+      r[depth][number] = int8_t(LmrBase + std::log(depth) * std::log(number) / LmrDivisor);
+  return r;
+}();
+
+// A mate score as the table keeps it, counted from the node; and back, counted from the root.
+inline int ToTable(int score, int fromRoot) {
+  return score > EvalLimit ? score + fromRoot : score < -EvalLimit ? score - fromRoot : score;
+}
+inline int FromTable(int score, int fromRoot) {
+  return score > EvalLimit ? score - fromRoot : score < -EvalLimit ? score + fromRoot : score;
+}
+
+inline void Store(int depth, Bound bound, int score, Move move, int fromRoot) {
+  StoreTT(depth, bound, ToTable(score, fromRoot), move);
+}
+
+// What the table knows of the node: its move, and its result when one is stored.
+struct TableView {
+  Move move = 0;
+  bool scored = false;
+  int score = 0;
+  int depth = 0;
+  Bound bound = UpperBound;
+};
+
+TableView ReadTable(int fromRoot) {
+  TableView view;
+  if (auto e = FindEntry()) {
+    view.move = e->move;
+    if (!IsBookEntry(*e)) {
+      view.scored = true;
+      view.score = FromTable(EntryScore(*e), fromRoot);
+      view.depth = int(e->depth);
+      view.bound = Bound(e->bound);
+    }
+  }
+  return view;
+}
+
+// Whether the stored result, at least `depth` deep, decides a node with this window.
+inline bool Settles(const TableView& view, int depth, int alpha, int beta) {
+  if (!view.scored || view.depth < depth) return false;
+  return view.bound == Exact || (view.bound == LowerBound && view.score >= beta) ||
+         (view.bound == UpperBound && view.score <= alpha);
+}
+
+inline bool IsQuiet(Move move) { return TypeOf(move) == Quiet || TypeOf(move) >= BlackCastleShort; }
+
+inline int16_t& HistoryOf(Move move) { return T.History[T.SideToMove][MoveFrom(move)][MoveTo(move)]; }
+
+// Moves an entry toward +-HistoryLimit by `bonus`, less the nearer it is.
+inline void AddHistory(Move move, int bonus) {
+  int16_t& h = HistoryOf(move);
+  h = int16_t(h + bonus - h * std::abs(bonus) / HistoryLimit);
+}
+
+// Step 2: a quiet move that cut off gains, the quiet moves tried before it lose as much.
+void RewardCutOff(Move move, const Move* tried, int triedCount, int depth) {
+  const int bonus = std::min(HistoryScale * depth * depth, HistoryBonusLimit);
+  AddHistory(move, bonus);
+  for (int k = 0; k < triedCount; k++)
+    if (tried[k] != move) AddHistory(tried[k], -bonus);
+}
+
+// Step 2's ordering: quiet moves by their history, captures that lose by the exchange after them.
+void KeyByHistory(PlyRecord* ply) {
+  for (MoveEntry* e = ply->moves; e < ply->end; e++) {
+    const int type = TypeOf(e->move);
+    if (IsQuiet(e->move)) {
+      e->key = int16_t(HistoryKeyBase + HistoryOf(e->move) / HistoryKeyDivisor);
+    } else if (type == Capture && PromotionOf(e->move) < 0) {
+      const int victim = OrderValue[T.Pos.Board[MoveTo(e->move)]];
+      const int mover = T.Pos.Board[MoveFrom(e->move)] ? OrderValue[T.Pos.Board[MoveFrom(e->move)]] : QueenValue * 2;
+      if (mover > victim && StaticExchange(e->move) < 0) e->key = int16_t(LosingCaptureKey + victim / 8);
+    }
+  }
+}
+
+// Step 3's guard against zugzwang: the side to move has a piece besides its king and pawns.
+inline bool HasPieces() {
+  const Bitboard own = T.Pos.ColorBB[T.SideToMove];
+  return (own & ~T.Pos.PieceBB[PawnCode(int(T.SideToMove))] & ~SquareMask[T.Pos.KingSq[T.SideToMove]]) != 0;
+}
+
+// The side to move is in check: known from the parent, or found from the move that led here.
+inline bool InCheckAt(PlyRecord* ply) { return ply->checkKnown ? ply->checkInfo.kind != 0 : InCheckHere(ply); }
+
+inline void CountSearchNode() {
+  if (CountNode(T.Nodes) + T.QuiesceNodes.load(std::memory_order_relaxed) >= T.NextNodeCheck) CheckNodeLimit();
+}
+
+}  // namespace
+
+int SelectiveQuiesce(int alpha, int beta) {
+  PlyRecord* ply = T.CurPly;
+  ply->best = &ply->spare;
+  ply->pvLength = 0;
+  const int fromRoot = PliesFromRoot(ply);
+
+  PrefetchPawnSlot();
+  const TableView table = ReadTable(fromRoot);
+  if (Settles(table, 0, alpha, beta)) {
+    ply->spare.key = int16_t(table.score);
+    return table.score;
+  }
+
+  const bool inCheck = InCheckAt(ply);
+  Window w{alpha, beta, NoScore, UpperBound};
+  int standPat = NoScore;
+  if (inCheck) {
+    ply->end = EvasionGenerators[T.SideToMove](ply->moves, &ply->checkInfo);
+    if (!ply->end) return Illegal(ply);
+  } else {
+    if (!TurnLegal[T.SideToMove]()) return Illegal(ply);
+    standPat = w.best = Evaluate();
+    ply->spare.key = int16_t(w.best);
+    if (w.best >= w.beta || fromRoot >= MaxPly) return w.best;
+    w.alpha = std::max(w.alpha, w.best);
+    ply->end = CaptureGenerators[T.SideToMove](ply->moves);
+    if (ply->end == ply->moves) return w.best;
+  }
+  if (inCheck && fromRoot >= MaxPly) return Evaluate();
+
+  SaveSnapshot(ply);
+  MarkSpecialMoves(ply, table.move);
+  for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
+    SelectBest(ply->cur, ply->end);
+    const Move move = ply->cur->move;
+    // 7. Out of check, a capture that cannot reach alpha or loses material is left out; a
+    //    promotion to a queen is always tried.
+    if (!inCheck && PromotionOf(move) != 0) {
+      const int victim = TypeOf(move) == EnPassant ? PawnValue : OrderValue[T.Pos.Board[MoveTo(move)]];
+      if (standPat + victim + DeltaMargin <= w.alpha) continue;
+      if (StaticExchange(move) < 0) continue;
+    }
+    PushMove(move);
+    CountNode(T.QuiesceNodes);
+    T.CurPly->checkKnown = 0;
+    const int score = TooLittleMaterial() ? 0 : -SelectiveQuiesce(-w.beta, -w.alpha);
+    PopMove(move);
+    ply->cur->key = int16_t(score);
+    if (score <= w.best) continue;
+    ply->best = ply->cur;
+    w.best = score;
+    if (score <= w.alpha) continue;
+    if (score >= w.beta) {
+      Store(0, LowerBound, score, move, fromRoot);
+      return score;
+    }
+    w.alpha = score;
+    w.bound = Exact;
+  }
+
+  if (w.best == NoScore) {
+    ply->spare.move = 0;
+    ply->spare.key = int16_t(MatedScore(ply));
+    Store(0, Exact, MatedScore(ply), 0, fromRoot);
+    return MatedScore(ply);
+  }
+  Store(inCheck ? 1 : 0, w.bound, w.best, ply->best->move, fromRoot);
+  return w.best;
+}
+
+int SelectiveSearch(int depth, int alpha, int beta) {
+  if (depth <= 0) return SelectiveQuiesce(alpha, beta);
+  PlyRecord* ply = T.CurPly;
+  ply->best = &ply->spare;
+  ply->pvLength = 0;
+  const int fromRoot = PliesFromRoot(ply);
+  const bool pvNode = beta - alpha > 1;
+
+  // The root is legal and keeps its list across iterations; any other node first makes sure that
+  // the move that led to it was legal. A position that occurred before on the way here, or in the
+  // game, is a draw: the side that is ahead looks for another way.
+  bool inCheck;
+  if (fromRoot == 0) {
+    if (!EnsureMoveList(ply)) return Illegal(ply);
+    if (Bounds.rootRepetitionDraws && IsDraw(2)) {
+      ply->spare.key = 0;
+      return 0;
+    }
+    inCheck = InCheck();
+  } else {
+    if (!TurnLegal[T.SideToMove]()) return Illegal(ply);
+    if (IsDraw(1)) {
+      ply->spare.key = 0;
+      return 0;
+    }
+    if (fromRoot >= MaxPly) return Evaluate();
+    inCheck = InCheckAt(ply);
+  }
+
+  // The table settles a null-window node; a principal one takes only its move, so that its line
+  // is searched and shown whole.
+  const TableView table = ReadTable(fromRoot);
+  if (!pvNode && fromRoot > 0 && Settles(table, depth, alpha, beta)) {
+    ply->spare.key = int16_t(table.score);
+    return table.score;
+  }
+
+  // The static evaluation, sharpened by a stored bound on the right side of it.
+  ply->staticEval = int16_t(inCheck ? NoScore : Evaluate());
+  int eval = ply->staticEval;
+  if (!inCheck && table.scored && !IsMateScore(table.score) &&
+      (table.bound == Exact || (table.bound == LowerBound) == (table.score > eval)))
+    eval = table.score;
+  const bool improving = !inCheck && fromRoot >= 2 && ply->staticEval > ply[-2].staticEval;
+
+  if (!pvNode && !inCheck && fromRoot > 0) {
+    // 6. Reverse futility: far enough above beta near the horizon, the node stands.
+    if (depth <= ReverseFutilityDepth && eval - ReverseFutilityMargin * (depth - improving) >= beta && eval < EvalLimit)
+      return eval;
+
+    // 3. Null move: not right after another, not with king and pawns alone (zugzwang), and not
+    //    for a mate (a pass proves none).
+    if (depth >= NullMoveMinDepth && eval >= beta && T.HistoryPtr[-1].move != 0 && HasPieces() && beta > -EvalLimit) {
+      const int reduction = NullMoveReduction + depth / NullMoveDepthStep +
+                            std::min((eval - beta) / NullMoveEvalStep, NullMoveEvalPlies);
+      SaveSnapshot(ply);
+      PushNullMove();
+      CountSearchNode();
+      T.CurPly->checkInfo.kind = NoCheck;
+      T.CurPly->checkKnown = 1;
+      int score = -SelectiveSearch(depth - 1 - reduction, -beta, -beta + 1);
+      PopNullMove();
+      if (StopFlag) return eval;
+      if (score >= beta) return score > EvalLimit ? beta : score;
+    }
+  }
+
+  // 8. Internal iterative reduction.
+  if (depth >= IirMinDepth && table.move == 0 && fromRoot > 0) depth--;
+
+  // The node's moves: evasions in check; the root's kept list, keyed by the last iteration.
+  if (fromRoot > 0) {
+    ply->end = inCheck ? EvasionGenerators[T.SideToMove](ply->moves, &ply->checkInfo)
+                       : MoveGenerators[T.SideToMove](ply->moves);
+    if (!ply->end) return Illegal(ply);
+    if (!inCheck) KeyByHistory(ply);
+  }
+  MarkSpecialMoves(ply, table.move);
+  SaveSnapshot(ply);
+  const uint64_t key = KeyWithoutEp();
+  if (table.move) PrefetchChild(key, table.move);
+
+  Window w{alpha, beta, NoScore, UpperBound};
+  Move quiets[MaxQuietsTried];
+  int quietCount = 0;
+  int legal = 0;
+  for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
+    SelectBest(ply->cur, ply->end);
+    const Move move = ply->cur->move;
+    const bool quiet = IsQuiet(move);
+    const bool killer = move == ply->killer1 || move == ply->killer2;
+    const int history = quiet ? HistoryOf(move) : 0;
+    PushMove(move);
+    PlyRecord* child = T.CurPly;
+    const bool givesCheck = DetectCheck(&child->checkInfo, move) != 0;
+    child->checkKnown = 1;
+
+    // 6. Futility and late-move pruning, once a legal move has a score that is no mate.
+    if (!pvNode && !inCheck && fromRoot > 0 && quiet && !givesCheck && !killer && move != table.move && legal > 0 &&
+        w.best > -EvalLimit) {
+      const bool late = depth <= LateMovePruningDepth && legal >= (LateMoveBase + depth * depth) / (improving ? 1 : 2);
+      const bool futile = depth <= FutilityDepth && ply->staticEval + FutilityBase + FutilityMargin * depth <= w.alpha;
+      if (late || futile) {
+        PopMove(move);
+        continue;
+      }
+    }
+    CountSearchNode();
+    child->needGen = 1;
+
+    // 5. Check extension, within reach of the ply stack.
+    const int extension = givesCheck && fromRoot < std::min(2 * int(T.IterationDepth), MaxPly / 2) ? 1 : 0;
+    const int newDepth = depth - 1 + extension;
+    int score;
+    if (legal == 0) {
+      score = -SelectiveSearch(newDepth, -w.beta, -w.alpha);
+    } else {
+      // 4. Late quiet moves searched shallower.
+      int reduction = 0;
+      if (depth >= LmrMinDepth && legal >= LmrMinMoves && quiet && !inCheck && !givesCheck && !killer) {
+        reduction = Reductions[std::min(depth, 63)][std::min(legal + 1, 63)] - pvNode + !improving -
+                    history / LmrHistoryStep;
+        reduction = std::clamp(reduction, 0, newDepth - 1);
+      }
+      // 1. A null window first; the full one only for a move that beats alpha.
+      score = -SelectiveSearch(newDepth - reduction, -w.alpha - 1, -w.alpha);
+      if (score > w.alpha && reduction > 0 && !StopFlag) score = -SelectiveSearch(newDepth, -w.alpha - 1, -w.alpha);
+      if (score > w.alpha && score < w.beta && !StopFlag) score = -SelectiveSearch(newDepth, -w.beta, -w.alpha);
+    }
+    PopMove(move);
+    if (StopFlag) return w.best;
+    ply->cur->key = int16_t(score);
+    if (score == -IllegalScore) continue;
+    legal++;
+    if (score > w.best) {
+      ply->best = ply->cur;
+      w.best = score;
+      if (score > w.alpha) {
+        if (score >= w.beta) {
+          if (quiet) {
+            UpdateKillers(ply, move);
+            RewardCutOff(move, quiets, quietCount, depth);
+          }
+          Store(depth, LowerBound, score, move, fromRoot);
+          return score;
+        }
+        w.alpha = score;
+        w.bound = Exact;
+      }
+      if (T.TrackLines) ExtendLine(ply, move, true);
+    }
+    if (quiet && quietCount < MaxQuietsTried) quiets[quietCount++] = move;
+  }
+
+  if (legal == 0) {
+    // No legal move: checkmate or stalemate.
+    const int score = inCheck ? MatedScore(ply) : 0;
+    ply->spare.move = 0;
+    ply->spare.key = int16_t(score);
+    Store(depth, Exact, score, 0, fromRoot);
+    return score;
+  }
+  Store(depth, w.bound, w.best, ply->best->move, fromRoot);
+  return w.best;
+}
+
+void AgeHistory() {
+  for (auto& side : T.History)
+    for (auto& from : side)
+      for (int16_t& h : from) h = int16_t(h / 2);
+}

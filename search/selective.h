@@ -1,0 +1,80 @@
+// The selective search's tuning: every margin, depth and count its steps use, in one place, named
+// by the step that reads it (the steps are numbered in selective.cpp). A tuner sets these without
+// touching the search.
+#pragma once
+
+#include "eval/eval.h"
+#include "search/search.h"
+
+namespace selective {
+
+// 2. History: a cut-off raises its move by depth squared times HistoryScale (at most
+//    HistoryBonusLimit) and lowers the quiet moves tried before it as much; every entry stays
+//    within +-HistoryLimit, approaching it ever more slowly. Quiet moves are ordered by it: their
+//    key is HistoryKeyBase plus the history over HistoryKeyDivisor, which keeps them below every
+//    capture, and a capture that loses material by the exchange goes below them all.
+inline constexpr int HistoryLimit = 16384;
+inline constexpr int HistoryScale = 32;
+inline constexpr int HistoryBonusLimit = 2400;
+inline constexpr int HistoryKeyBase = -26000;
+inline constexpr int HistoryKeyDivisor = 8;
+inline constexpr int LosingCaptureKey = -31000;
+// The quiet moves a node remembers for the history's penalty.
+inline constexpr int MaxQuietsTried = 64;
+
+// 3. Null move: from NullMoveMinDepth on, a reduction of NullMoveReduction, one ply more for every
+//    NullMoveDepthStep plies of depth, and one more for every NullMoveEvalStep centipawns that the
+//    evaluation exceeds beta, at most NullMoveEvalPlies of those.
+inline constexpr int NullMoveMinDepth = 2;
+inline constexpr int NullMoveReduction = 3;
+inline constexpr int NullMoveDepthStep = 4;
+inline constexpr int NullMoveEvalStep = 200;
+inline constexpr int NullMoveEvalPlies = 3;
+
+// 4. Late-move reductions: from LmrMinDepth on, for quiet moves after the first LmrMinMoves legal
+//    ones, LmrBase + ln(depth) * ln(move number) / LmrDivisor plies; one less at a principal
+//    node, one more when the position is not improving, less by one for every LmrHistoryStep of
+//    the move's history.
+inline constexpr int LmrMinDepth = 3;
+inline constexpr int LmrMinMoves = 3;
+inline constexpr double LmrBase = 0.75;
+inline constexpr double LmrDivisor = 2.25;
+inline constexpr int LmrHistoryStep = 6000;
+
+// 5. Check extension: a move that gives check is searched a ply deeper while the node lies less
+//    than twice the iteration's depth from the root (and within the ply stack).
+
+// 6. Futility near the leaves: a node at most ReverseFutilityDepth plies from its horizon whose
+//    evaluation beats beta by ReverseFutilityMargin a ply (a ply less when improving) returns it;
+//    a quiet move at most FutilityDepth plies from the horizon is skipped when the evaluation plus
+//    FutilityBase + FutilityMargin a ply stays at or below alpha; and up to LateMovePruningDepth
+//    plies from the horizon the quiet moves after the first LateMoveBase + depth^2 (half of that
+//    when not improving) are skipped.
+inline constexpr int ReverseFutilityDepth = 6;
+inline constexpr int ReverseFutilityMargin = 80;
+inline constexpr int FutilityDepth = 6;
+inline constexpr int FutilityBase = 60;
+inline constexpr int FutilityMargin = 90;
+inline constexpr int LateMovePruningDepth = 6;
+inline constexpr int LateMoveBase = 3;
+
+// 7. Quiescence: a capture whose exchange loses material is not searched, nor one whose victim and
+//    DeltaMargin cannot lift the standing score to alpha.
+inline constexpr int DeltaMargin = 200;
+
+// 8. Internal iterative reduction: a node from IirMinDepth on that has no table move is searched a
+//    ply less deep.
+inline constexpr int IirMinDepth = 4;
+
+// The deepest node from the root: it is evaluated, not searched, so that the ply stack always
+// holds a node's children.
+inline constexpr int MaxPly = PlyStackSize - 3;
+static_assert(MateScore - MaxPly > EvalLimit, "a mate at the deepest ply must still read as a mate");
+
+}  // namespace selective
+
+// The material balance of an exchange on the move's target square, for the side that makes the
+// move: what it captures (and gains by promoting), less what the opponent recaptures, each side
+// capturing with its least valuable piece and free to stop when going on would lose. Centipawns,
+// with PawnValue..QueenValue; a king captures only last.
+int StaticExchange(Move move);
