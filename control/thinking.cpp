@@ -11,7 +11,8 @@ constexpr int MateShown = 100000;
 
 // The iteration's line from the root, and its mate distance in moves (negative when the side to
 // move is mated; 0 for a score that is no mate). The text holds at most `depth` moves, each after
-// a blank.
+// a blank; the selective search's line to a mate is shown whole, since its extensions reach
+// mates beyond the depth.
 struct ShownLine {
   std::string text;
   int mateMoves;
@@ -23,7 +24,8 @@ ShownLine ReadShownLine(uint32_t depth, int score, Move first) {
   ShownLine shown{"", 0};
   if (IsMateScore(score)) shown.mateMoves = score > 0 ? MateMoves(score, line) : -MateMoves(score, line);
   char move[8];
-  for (int i = 0; i < std::min(line.length, int(depth)); i++) {
+  const int length = SelectiveSearchOn && line.mates ? line.length : std::min(line.length, int(depth));
+  for (int i = 0; i < length; i++) {
     MoveToText(move, line.moves[i]);
     shown.text += ' ';
     shown.text += move;

@@ -92,6 +92,12 @@ inline bool Settles(const TableView& view, int depth, int alpha, int beta) {
 
 inline bool IsQuiet(Move move) { return TypeOf(move) == Quiet || TypeOf(move) >= BlackCastleShort; }
 
+// Whether a capture loses material by the exchange: only one that takes a lesser piece can.
+inline bool Loses(Move move) {
+  const int mover = T.Pos.Board[MoveFrom(move)], victim = T.Pos.Board[MoveTo(move)];
+  return (mover == 0 || OrderValue[mover] > OrderValue[victim]) && StaticExchange(move) < 0;
+}
+
 inline int16_t& HistoryOf(Move move) { return T.History[T.SideToMove][MoveFrom(move)][MoveTo(move)]; }
 
 // Moves an entry toward +-HistoryLimit by `bonus`, less the nearer it is.
@@ -108,16 +114,20 @@ void RewardCutOff(Move move, const Move* tried, int triedCount, int depth) {
     if (tried[k] != move) AddHistory(tried[k], -bonus);
 }
 
-// Step 2's ordering: quiet moves by their history, captures that lose by the exchange after them.
-void KeyByHistory(PlyRecord* ply) {
+// Step 2's ordering, out of check below the root: the table's move first, then the captures that
+// do not lose by the exchange, the killers, the quiet moves by their history added to the
+// generator's keys, and last the captures that lose.
+void OrderMoves(PlyRecord* ply, Move hashMove) {
   for (MoveEntry* e = ply->moves; e < ply->end; e++) {
-    const int type = TypeOf(e->move);
-    if (IsQuiet(e->move)) {
-      e->key = int16_t(HistoryKeyBase + HistoryOf(e->move) / HistoryKeyDivisor);
-    } else if (type == Capture && PromotionOf(e->move) < 0) {
-      const int victim = OrderValue[T.Pos.Board[MoveTo(e->move)]];
-      const int mover = T.Pos.Board[MoveFrom(e->move)] ? OrderValue[T.Pos.Board[MoveFrom(e->move)]] : QueenValue * 2;
-      if (mover > victim && StaticExchange(e->move) < 0) e->key = int16_t(LosingCaptureKey + victim / 8);
+    const Move move = e->move;
+    if (move == hashMove) {
+      e->key = HashMoveKey;
+    } else if (IsQuiet(move)) {
+      e->key = move == ply->killer1   ? QuietKiller1Key
+               : move == ply->killer2 ? QuietKiller2Key
+                                      : int16_t(e->key + HistoryOf(move) / HistoryKeyDivisor);
+    } else if (TypeOf(move) == Capture && PromotionOf(move) < 0 && Loses(move)) {
+      e->key = int16_t(LosingCaptureKey + OrderValue[T.Pos.Board[MoveTo(move)]] / 8);
     }
   }
 }
@@ -143,9 +153,11 @@ int SelectiveQuiesce(int alpha, int beta) {
   ply->pvLength = 0;
   const int fromRoot = PliesFromRoot(ply);
 
+  // Beside helpers, whose mates reach the table first, a principal node finds a mate itself, so
+  // that the main search's own line shows it.
   PrefetchPawnSlot();
   const TableView table = ReadTable(fromRoot);
-  if (Settles(table, 0, alpha, beta)) {
+  if (Settles(table, 0, alpha, beta) && !(T.TrackLines && beta - alpha > 1 && IsMateScore(table.score))) {
     ply->spare.key = int16_t(table.score);
     return table.score;
   }
@@ -164,9 +176,13 @@ int SelectiveQuiesce(int alpha, int beta) {
     w.alpha = std::max(w.alpha, w.best);
     ply->end = CaptureGenerators[T.SideToMove](ply->moves);
     if (ply->end == ply->moves) return w.best;
+    PrefetchChildTags(ply);
   }
   if (inCheck && fromRoot >= MaxPly) return Evaluate();
 
+  // The node stores after its moves: its bucket and tags load meanwhile.
+  PrefetchForWrite(CurrentBucket());
+  PrefetchForWrite(CurrentTags());
   SaveSnapshot(ply);
   MarkSpecialMoves(ply, table.move);
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
@@ -174,10 +190,10 @@ int SelectiveQuiesce(int alpha, int beta) {
     const Move move = ply->cur->move;
     // 7. Out of check, a capture that cannot reach alpha or loses material is left out; a
     //    promotion to a queen is always tried.
-    if (!inCheck && PromotionOf(move) != 0) {
+    if (Uses(7) && !inCheck && PromotionOf(move) != 0) {
       const int victim = TypeOf(move) == EnPassant ? PawnValue : OrderValue[T.Pos.Board[MoveTo(move)]];
       if (standPat + victim + DeltaMargin <= w.alpha) continue;
-      if (StaticExchange(move) < 0) continue;
+      if (TypeOf(move) == Capture && Loses(move)) continue;
     }
     PushMove(move);
     CountNode(T.QuiesceNodes);
@@ -254,12 +270,12 @@ int SelectiveSearch(int depth, int alpha, int beta) {
 
   if (!pvNode && !inCheck && fromRoot > 0) {
     // 6. Reverse futility: far enough above beta near the horizon, the node stands.
-    if (depth <= ReverseFutilityDepth && eval - ReverseFutilityMargin * (depth - improving) >= beta && eval < EvalLimit)
+    if (Uses(6) && depth <= ReverseFutilityDepth && eval - ReverseFutilityMargin * (depth - improving) >= beta && eval < EvalLimit)
       return eval;
 
     // 3. Null move: not right after another, not with king and pawns alone (zugzwang), and not
     //    for a mate (a pass proves none).
-    if (depth >= NullMoveMinDepth && eval >= beta && T.HistoryPtr[-1].move != 0 && HasPieces() && beta > -EvalLimit) {
+    if (Uses(3) && depth >= NullMoveMinDepth && eval >= beta && T.HistoryPtr[-1].move != 0 && HasPieces() && beta > -EvalLimit) {
       const int reduction = NullMoveReduction + depth / NullMoveDepthStep +
                             std::min((eval - beta) / NullMoveEvalStep, NullMoveEvalPlies);
       SaveSnapshot(ply);
@@ -275,16 +291,18 @@ int SelectiveSearch(int depth, int alpha, int beta) {
   }
 
   // 8. Internal iterative reduction.
-  if (depth >= IirMinDepth && table.move == 0 && fromRoot > 0) depth--;
+  if (Uses(8) && depth >= IirMinDepth && table.move == 0 && fromRoot > 0) depth--;
 
   // The node's moves: evasions in check; the root's kept list, keyed by the last iteration.
   if (fromRoot > 0) {
     ply->end = inCheck ? EvasionGenerators[T.SideToMove](ply->moves, &ply->checkInfo)
                        : MoveGenerators[T.SideToMove](ply->moves);
     if (!ply->end) return Illegal(ply);
-    if (!inCheck) KeyByHistory(ply);
   }
-  MarkSpecialMoves(ply, table.move);
+  if (fromRoot > 0 && !inCheck)
+    OrderMoves(ply, table.move);
+  else
+    MarkSpecialMoves(ply, table.move);
   SaveSnapshot(ply);
   const uint64_t key = KeyWithoutEp();
   if (table.move) PrefetchChild(key, table.move);
@@ -305,7 +323,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     child->checkKnown = 1;
 
     // 6. Futility and late-move pruning, once a legal move has a score that is no mate.
-    if (!pvNode && !inCheck && fromRoot > 0 && quiet && !givesCheck && !killer && move != table.move && legal > 0 &&
+    if (Uses(6) && !pvNode && !inCheck && fromRoot > 0 && quiet && !givesCheck && !killer && move != table.move && legal > 0 &&
         w.best > -EvalLimit) {
       const bool late = depth <= LateMovePruningDepth && legal >= (LateMoveBase + depth * depth) / (improving ? 1 : 2);
       const bool futile = depth <= FutilityDepth && ply->staticEval + FutilityBase + FutilityMargin * depth <= w.alpha;
@@ -318,7 +336,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     child->needGen = 1;
 
     // 5. Check extension, within reach of the ply stack.
-    const int extension = givesCheck && fromRoot < std::min(2 * int(T.IterationDepth), MaxPly / 2) ? 1 : 0;
+    const int extension = Uses(5) && givesCheck && fromRoot < std::min(2 * int(T.IterationDepth), MaxPly / 2) ? 1 : 0;
     const int newDepth = depth - 1 + extension;
     int score;
     if (legal == 0) {
@@ -326,15 +344,17 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     } else {
       // 4. Late quiet moves searched shallower.
       int reduction = 0;
-      if (depth >= LmrMinDepth && legal >= LmrMinMoves && quiet && !inCheck && !givesCheck && !killer) {
+      if (Uses(4) && depth >= LmrMinDepth && legal >= LmrMinMoves && quiet && !inCheck && !givesCheck && !killer) {
         reduction = Reductions[std::min(depth, 63)][std::min(legal + 1, 63)] - pvNode + !improving -
                     history / LmrHistoryStep;
         reduction = std::clamp(reduction, 0, newDepth - 1);
       }
       // 1. A null window first; the full one only for a move that beats alpha.
-      score = -SelectiveSearch(newDepth - reduction, -w.alpha - 1, -w.alpha);
-      if (score > w.alpha && reduction > 0 && !StopFlag) score = -SelectiveSearch(newDepth, -w.alpha - 1, -w.alpha);
-      if (score > w.alpha && score < w.beta && !StopFlag) score = -SelectiveSearch(newDepth, -w.beta, -w.alpha);
+      const int trialBeta = Uses(1) ? w.alpha + 1 : w.beta;
+      score = -SelectiveSearch(newDepth - reduction, -trialBeta, -w.alpha);
+      if (score > w.alpha && reduction > 0 && !StopFlag) score = -SelectiveSearch(newDepth, -trialBeta, -w.alpha);
+      if (score > w.alpha && score < w.beta && trialBeta < w.beta && !StopFlag)
+        score = -SelectiveSearch(newDepth, -w.beta, -w.alpha);
     }
     PopMove(move);
     if (StopFlag) return w.best;
@@ -348,7 +368,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
         if (score >= w.beta) {
           if (quiet) {
             UpdateKillers(ply, move);
-            RewardCutOff(move, quiets, quietCount, depth);
+            if (Uses(2)) RewardCutOff(move, quiets, quietCount, depth);
           }
           Store(depth, LowerBound, score, move, fromRoot);
           return score;

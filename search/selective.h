@@ -8,17 +8,27 @@
 
 namespace selective {
 
+// A measuring build may leave steps out, to measure what each gains: bit n of
+// TOVREL_SELECTIVE_WITHOUT leaves out step n (make CXXFLAGS=-DTOVREL_SELECTIVE_WITHOUT=...).
+#ifndef TOVREL_SELECTIVE_WITHOUT
+#define TOVREL_SELECTIVE_WITHOUT 0
+#endif
+inline constexpr bool Uses(int step) { return ((TOVREL_SELECTIVE_WITHOUT >> step) & 1) == 0; }
+
 // 2. History: a cut-off raises its move by depth squared times HistoryScale (at most
 //    HistoryBonusLimit) and lowers the quiet moves tried before it as much; every entry stays
-//    within +-HistoryLimit, approaching it ever more slowly. Quiet moves are ordered by it: their
-//    key is HistoryKeyBase plus the history over HistoryKeyDivisor, which keeps them below every
-//    capture, and a capture that loses material by the exchange goes below them all.
+//    within +-HistoryLimit, approaching it ever more slowly. Quiet moves are ordered by it: the
+//    history over HistoryKeyDivisor is added to their generator's key, which keeps them below
+//    every capture and the killers (which follow the captures that do not lose); a capture that
+//    loses material by the exchange goes below them all.
 inline constexpr int HistoryLimit = 16384;
 inline constexpr int HistoryScale = 32;
 inline constexpr int HistoryBonusLimit = 2400;
-inline constexpr int HistoryKeyBase = -26000;
 inline constexpr int HistoryKeyDivisor = 8;
+inline constexpr int16_t QuietKiller1Key = -21500;
+inline constexpr int16_t QuietKiller2Key = -21501;
 inline constexpr int LosingCaptureKey = -31000;
+static_assert(-28000 - 200 - HistoryLimit / HistoryKeyDivisor > LosingCaptureKey + QueenValue / 8);
 // The quiet moves a node remembers for the history's penalty.
 inline constexpr int MaxQuietsTried = 64;
 

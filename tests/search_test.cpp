@@ -313,20 +313,30 @@ TEST(SearchLog, IterationLinesFromDepthFive) {
 #ifdef TOVREL_BENCH_BINARY
 // The node total of a short bench run: it changes with any change of search behaviour. Update it
 // on purpose, in the commit that changes the behaviour.
-TEST(BenchTest, NodeTotalMatchesRecord) {
-  constexpr unsigned long long RecordedNodesAtDepth4 = 637292;
+// The bench's node total, run by `command` in a fresh folder.
+unsigned long long BenchTotal(const std::string& command) {
   char dir[] = "/tmp/tovrel-bench-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string command = std::string("cd ") + dir + " && " + TOVREL_BENCH_BINARY + " 4";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (mkdtemp(dir) == nullptr) return 0;
+  FILE* pipe = popen((std::string("cd ") + dir + " && " + command).c_str(), "r");
+  if (pipe == nullptr) return 0;
   char line[256];
   unsigned long long total = 0;
   while (std::fgets(line, sizeof line, pipe)) std::sscanf(line, "total %llu nodes", &total);
-  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(pclose(pipe), 0) << command;
   std::remove((std::string(dir) + "/Tovrel.log").c_str());
   rmdir(dir);
-  EXPECT_EQ(total, RecordedNodesAtDepth4);
+  return total;
+}
+
+TEST(BenchTest, NodeTotalMatchesRecord) {
+  constexpr unsigned long long RecordedNodesAtDepth4 = 637292;
+  EXPECT_EQ(BenchTotal(std::string(TOVREL_BENCH_BINARY) + " 4"), RecordedNodesAtDepth4);
+}
+
+// The selective search's bench has a signature of its own.
+TEST(BenchTest, SelectiveNodeTotalMatchesRecord) {
+  constexpr unsigned long long RecordedSelectiveNodesAtDepth9 = 738078;
+  EXPECT_EQ(BenchTotal(std::string(TOVREL_BINARY) + " --selective-search bench 9"), RecordedSelectiveNodesAtDepth9);
 }
 #endif
 

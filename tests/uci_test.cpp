@@ -41,6 +41,10 @@ std::vector<std::string> InfoLines(const std::string& output) {
   return lines;
 }
 
+// The commands that put the selective search on; each search test runs without and with them.
+const std::string Selective = "setoption name Selective Search value true\n";
+const std::string Searches[] = {"", Selective};
+
 // A whole run without the book that ends when its one "go" has answered.
 EngineRun RunUci(const std::string& commands) {
   EngineOptions options;
@@ -366,10 +370,11 @@ TEST(UciMultiPv, LinesAreLegalDistinctAndOrdered) {
        2,
        {"h2h4", "a2a3"}},
   };
+  for (const std::string& search : Searches)
   for (const Case& c : cases) {
-    EngineRun run = RunUci("position fen " + c.fen + "\n" + c.commands);
+    EngineRun run = RunUci(search + "position fen " + c.fen + "\n" + c.commands);
     std::vector<std::string> infos = InfoLines(run.output);
-    ASSERT_FALSE(infos.empty()) << c.commands;
+    ASSERT_FALSE(infos.empty()) << search << c.commands;
     ASSERT_EQ(infos.size() % c.lines, 0u) << run.output;
     for (size_t first = 0; first < infos.size(); first += c.lines) {
       std::set<std::string> moves;
@@ -468,25 +473,32 @@ TEST(UciSearchMoves, LaterSearchStartsAfresh) {
 
 // "go mate N" ends by itself once the side to move mates in at most N moves, and goes on past a
 // longer mate or one against it until its depth. Without "mate" the search ends early at a mate
-// against the side to move, which shows what "mate" changes.
+// against the side to move, which shows what "mate" changes. The selective search, which prunes
+// quiet moves near its horizon, sees the rook's quiet mate in three at a greater depth.
 TEST(UciGoMate, EndsAtAMateWithinTheLimit) {
   struct Case {
+    std::string search;
     std::string fen;
     std::string go;
     long long minDepth, maxDepth;  // of the last info line
     std::string score;             // how the last info line's score begins
     std::string best;              // empty: any move
   } cases[] = {
-      {MateInTwo, "go mate 2", 2, 3, "mate 2", "d5f6"},
-      {MateInThree, "go mate 3", 2, 5, "mate 3", "f5g6"},
-      {MateInThree, "go mate 1 depth 8", 8, 8, "mate 3", "f5g6"},
-      {MatedInFew, "go mate 5 depth 8", 8, 8, "", ""},
-      {MatedInFew, "go depth 8", 2, 7, "mate -", ""},
+      {"", MateInTwo, "go mate 2", 2, 3, "mate 2", "d5f6"},
+      {"", MateInThree, "go mate 3", 2, 5, "mate 3", "f5g6"},
+      {"", MateInThree, "go mate 1 depth 8", 8, 8, "mate 3", "f5g6"},
+      {"", MatedInFew, "go mate 5 depth 8", 8, 8, "", ""},
+      {"", MatedInFew, "go depth 8", 2, 7, "mate -", ""},
+      {Selective, MateInTwo, "go mate 2", 2, 3, "mate 2", "d5f6"},
+      {Selective, MateInThree, "go mate 3", 2, 20, "mate 3", "f5g6"},
+      {Selective, MateInThree, "go mate 1 depth 20", 20, 20, "mate 3", "f5g6"},
+      {Selective, MatedInFew, "go mate 5 depth 8", 8, 8, "", ""},
+      {Selective, MatedInFew, "go depth 20", 2, 19, "mate -", ""},
   };
   for (const Case& c : cases) {
-    EngineRun run = RunUci("position fen " + c.fen + "\n" + c.go + "\n");
+    EngineRun run = RunUci(c.search + "position fen " + c.fen + "\n" + c.go + "\n");
     std::vector<std::string> infos = InfoLines(run.output);
-    ASSERT_FALSE(infos.empty()) << c.go;
+    ASSERT_FALSE(infos.empty()) << c.search << c.go;
     EXPECT_GE(FieldOf(infos.back(), "depth"), c.minDepth) << c.go << "\n" << run.output;
     EXPECT_LE(FieldOf(infos.back(), "depth"), c.maxDepth) << c.go << "\n" << run.output;
     EXPECT_NE(infos.back().find(" score " + c.score), std::string::npos) << c.go << ": " << infos.back();
@@ -603,8 +615,9 @@ bool EndsInMate(const std::string& fen, const std::vector<std::string>& moves) {
 // two.
 TEST(UciMultiPv, MateLinesWithThreadsMateAsShown) {
   const std::string fen = "k7/8/1K6/8/8/8/8/1Q6 w - -";
+  for (const std::string& search : Searches)
   for (const char* threads : {"2", "4", "4", "4"}) {
-    EngineRun run = RunUci(std::string("setoption name Threads value ") + threads +
+    EngineRun run = RunUci(search + "setoption name Threads value " + threads +
                            "\nsetoption name MultiPV value 3\nposition fen " + fen + "\ngo depth 9\n");
     std::vector<std::string> mates;
     for (const std::string& info : InfoLines(run.output))

@@ -43,6 +43,47 @@ constexpr const char* Middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1
 // A long clock: without "st" or "?" a move would take about 25 seconds.
 const std::string LongClock = "level 40 0:00 0\ntime 100000\notim 100000\n";
 
+// The selective search: the command line chooses it in the xboard mode, the option in UCI. Both
+// search the same tree, far smaller at the same depth than the full-width search's, which the
+// option set back to false searches again.
+TEST(XboardSelective, CommandLineAndUciOptionSearchTheSameSmallerTree) {
+  constexpr int Depth = 7;
+  auto xboardNodes = [](const std::vector<std::string>& arguments) {
+    EngineOptions options;
+    options.arguments = arguments;
+    EngineRun run = RunEngine(
+        {{"xboard\nnew\n" + LongClock + "post\nsd " + std::to_string(Depth) + "\nsetboard " + Middlegame + "\ngo\n",
+          "move "},
+         {"quit\n"}},
+        options);
+    ExpectCleanExit(run);
+    for (const Thinking& t : ThinkingLines(run.output))
+      if (t.depth == Depth) return t.nodes;
+    return -1L;
+  };
+  auto uciNodes = [](const std::string& options) {
+    EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\n" + options + "position fen " + Middlegame +
+                                    "\ngo depth " + std::to_string(Depth) + "\n",
+                                "bestmove"},
+                               {"quit\n"}});
+    ExpectCleanExit(run);
+    const std::string depth = "info depth " + std::to_string(Depth) + " ";
+    for (const std::string& info : LinesStartingWith(run.output, depth)) {
+      size_t at = info.find(" nodes ");
+      if (at != std::string::npos) return std::atol(info.c_str() + at + 7);
+    }
+    return -1L;
+  };
+  const long full = xboardNodes({});
+  const long selective = xboardNodes({"--selective-search"});
+  ASSERT_GT(full, 0);
+  ASSERT_GT(selective, 0);
+  EXPECT_LT(selective * 10, full);
+  EXPECT_EQ(uciNodes("setoption name Selective Search value true\n"), selective);
+  EXPECT_EQ(uciNodes("setoption name Selective Search value true\nsetoption name Selective Search value false\n"), full);
+  EXPECT_EQ(xboardNodes({"--selective-search", "--threads", "1"}), selective);
+}
+
 TEST(XboardThinking, PostShowsEveryIterationAndNopostNothing) {
   struct Case {
     const char* commands;
