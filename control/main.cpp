@@ -45,7 +45,7 @@ void PrintHelp() {
       "\n"
       "Tools:\n"
       "  tovrel-perft \"FEN\" DEPTH [MOVE ...] [--time]  legal move paths per root move\n"
-      "  tovrel-bench [DEPTH]                          the bench, as tovrel bench\n"
+      "  tovrel-bench [--selective-search] [DEPTH]     the bench, as tovrel bench\n"
       "  tovrel-book IN.txt OUT.book                   a book from opening lines\n"
       "\n"
       "Manual: man 6 tovrel\n",

@@ -336,7 +336,13 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     child->needGen = 1;
 
     // 5. Check extension, within reach of the ply stack.
-    const int extension = Uses(5) && givesCheck && fromRoot < std::min(2 * int(T.IterationDepth), MaxPly / 2) ? 1 : 0;
+    int extension = 0;
+    if (Uses(5) && givesCheck && fromRoot < std::min(2 * int(T.IterationDepth), MaxPly / 2)) {
+      // Only a check that does not lose material by the exchange (judged before the move).
+      PopMove(move);
+      extension = StaticExchange(move) >= 0;
+      PushMove(move);
+    }
     const int newDepth = depth - 1 + extension;
     int score;
     if (legal == 0) {

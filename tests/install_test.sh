@@ -84,7 +84,7 @@ grep -qF "$prefix/share/tovrel/Tovrel.book" help.out || fail "--help does not na
 [ -s help.err ] && fail "--help writes to standard error"
 "$tovrel" --version > version.out || fail "--version exits $?"
 grep -qx 'Tovrel [0-9.]*' version.out || fail "--version prints $(cat version.out)"
-for words in "-h" "--help x" "--versions" "play" "bench 1" "bench x" "bench 3x" "bench 3 0" "bench 3 4 5" "--threads 0" "--threads 2 x"; do
+for words in "-h" "--help x" "--versions" "play" "bench 1" "bench x" "bench 3x" "bench 3 0" "bench 3 4 5" "--threads 0" "--threads 2 x" "--selective-search x" "--selective-search --help"; do
   # shellcheck disable=SC2086  # the words are split on purpose
   timeout 10 "$tovrel" $words > bad.out 2> bad.err
   status=$?
@@ -98,6 +98,13 @@ done
 grep -q '^total [0-9]* nodes' bench.out || fail "tovrel bench prints no total"
 diff <(sed 's/ nodes .*//' bench.out) <(sed 's/ nodes .*//' tool.out) > /dev/null ||
   fail "tovrel bench and tovrel-bench differ: $(diff bench.out tool.out)"
+# And so with the selective search, whose tree is another.
+"$tovrel" --selective-search bench 5 > selective.out || fail "tovrel --selective-search bench 5 exits $?"
+"$prefix/bin/tovrel-bench" --selective-search 5 > selective-tool.out || fail "tovrel-bench --selective-search 5 exits $?"
+diff <(sed 's/ nodes .*//' selective.out) <(sed 's/ nodes .*//' selective-tool.out) > /dev/null ||
+  fail "the selective benches differ: $(diff selective.out selective-tool.out)"
+cmp -s <(sed 's/ nodes .*//' selective.out) <("$tovrel" bench 5 | sed 's/ nodes .*//') &&
+  fail "the selective bench searches the same tree as the full-width one"
 cd "$work" || exit 1
 
 make -s -C "$source_dir" uninstall BUILD="$build" > /dev/null || fail "make uninstall exits $?"
