@@ -97,6 +97,7 @@ portable:
 e2e: build
 	tools/match/match --games 1 --moves 40 --minutes 1
 	tools/match/match --games 1 --moves 40 --minutes 1 --protocol uci
+	tools/match/match --games 1 --moves 40 --minutes 1 --engine 'build/tovrel --selective-search' --ponder
 
 # Bench and perft speed of the working tree against BASE, built alike and run alternately.
 speed:

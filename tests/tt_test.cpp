@@ -339,6 +339,41 @@ TEST_F(DrawTest, RepetitionNeedsEnoughReversibleMovesAndOccurrences) {
   EXPECT_TRUE(IsDraw(2));
 }
 
+// The selective search's null move: taken back exactly (side, en-passant square, key, history),
+// and no repetition is counted across it, although the position after two of them is the one
+// before them.
+TEST_F(DrawTest, NullMoveIsTakenBackExactlyAndEndsTheRepetitionRun) {
+  ASSERT_TRUE(SetBoard("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", false));
+  const uint64_t key = T.Pos.HashKey;
+  const HistoryRecord* history = T.HistoryPtr;
+  ASSERT_NE(T.Pos.EpSquare, 0);
+  SaveSnapshot(T.CurPly);
+  PushNullMove();
+  EXPECT_EQ(T.SideToMove, 1u);
+  EXPECT_EQ(T.Pos.EpSquare, 0);
+  EXPECT_NE(T.Pos.HashKey, key);
+  EXPECT_EQ(T.HistoryPtr, history + 1);
+  EXPECT_EQ(T.HistoryPtr->key, T.Pos.HashKey);
+  EXPECT_EQ(history->move, 0);
+  PopNullMove();
+  EXPECT_EQ(T.SideToMove, 0u);
+  EXPECT_EQ(T.Pos.HashKey, key);
+  EXPECT_EQ(T.HistoryPtr, history);
+  EXPECT_TRUE(PositionIsConsistent());
+
+  ASSERT_TRUE(SetBoard(StartFen, false));
+  PlayShuffle(0, 6);  // the start position again, after six reversible moves
+  ASSERT_TRUE(IsDraw(1));
+  for (int k = 0; k < 2; k++) {
+    SaveSnapshot(T.CurPly);
+    PushNullMove();
+  }
+  EXPECT_FALSE(IsDraw(1));
+  PopNullMove();
+  PopNullMove();
+  EXPECT_TRUE(IsDraw(1));
+}
+
 // A clock from the set-up counts moves the history does not hold: the repetition scan reaches
 // back to the first record and no further (the sanitizer build sees any read before it).
 TEST_F(DrawTest, RepetitionScanStopsAtTheSetUp) {
