@@ -267,6 +267,7 @@ struct ThreadState {
   uint32_t IterationDepth = 0;
   uint32_t Generation = 0;  // the searches forgotten when this thread last searched
   bool TrackLines = false;  // the main search keeps its lines on the ply stack
+  bool Helper = false;      // a helper search thread: the root's table entry is the main search's
   Position Pos{};
   HistoryRecord GameHistory[MaxGamePositions + MaxSearchPlies]{};
   PlyRecord PlyStack[PlyStackSize]{};

@@ -56,8 +56,10 @@ inline int FromTable(int score, int fromRoot) {
   return score > EvalLimit ? score - fromRoot : score < -EvalLimit ? score + fromRoot : score;
 }
 
+// A helper leaves the root's entry to the main search, which takes its move from there and keeps
+// the entry to the moves it searches.
 inline void Store(int depth, Bound bound, int score, Move move, int fromRoot) {
-  StoreTT(depth, bound, ToTable(score, fromRoot), move);
+  if (fromRoot > 0 || !T.Helper) StoreTT(depth, bound, ToTable(score, fromRoot), move);
 }
 
 // What the table knows of the node: its move, and its result when one is stored.

@@ -129,6 +129,7 @@ void Help(uint32_t helper) {
 }
 
 void HelperThread(uint32_t helper) {
+  T.Helper = true;
   std::unique_lock<std::mutex> hold(HelperLock);
   HelperNodes[helper - 1] = {&T.Nodes, &T.QuiesceNodes};
   ++Registered;
