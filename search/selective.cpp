@@ -350,9 +350,10 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     if (legal == 0) {
       score = -SelectiveSearch(newDepth, -w.beta, -w.alpha);
     } else {
-      // 4. Late quiet moves searched shallower.
+      // 4. Late quiet moves searched shallower; not at the root, whose every move is worth its
+      //    full depth (the move to play is among them).
       int reduction = 0;
-      if (Uses(4) && depth >= LmrMinDepth && legal >= LmrMinMoves && quiet && !inCheck && !givesCheck && !killer) {
+      if (Uses(4) && fromRoot > 0 && depth >= LmrMinDepth && legal >= LmrMinMoves && quiet && !inCheck && !givesCheck && !killer) {
         reduction = Reductions[std::min(depth, 63)][std::min(legal + 1, 63)] - pvNode + !improving -
                     history / LmrHistoryStep;
         reduction = std::clamp(reduction, 0, newDepth - 1);
