@@ -10,8 +10,9 @@
 //  3. Null move: a position that still beats beta after a free move for the opponent is not
 //     worth a full search.
 //  4. Late-move reductions: a quiet move late in a well-ordered list rarely matters; it is
-//     searched shallower, and again at full depth when it raises alpha.
-//  5. Check extension: a check is searched a ply deeper, so that forcing lines are seen through.
+//     searched shallower (below the root), and again at full depth when it raises alpha.
+//  5. Check extension: a check that does not lose material by the exchange is searched a ply
+//     deeper, so that forcing lines are seen through (extending every check lost in self-play).
 //  6. Futility near the leaves: a node far above beta returns; quiet moves that cannot lift a
 //     node far below alpha, and late quiet moves near the leaves, are skipped.
 //  7. Quiescence pruning: captures that lose material by the exchange, and captures that cannot

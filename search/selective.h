@@ -41,18 +41,19 @@ inline constexpr int NullMoveDepthStep = 4;
 inline constexpr int NullMoveEvalStep = 200;
 inline constexpr int NullMoveEvalPlies = 3;
 
-// 4. Late-move reductions: from LmrMinDepth on, for quiet moves after the first LmrMinMoves legal
-//    ones, LmrBase + ln(depth) * ln(move number) / LmrDivisor plies; one less at a principal
-//    node, one more when the position is not improving, less by one for every LmrHistoryStep of
-//    the move's history.
+// 4. Late-move reductions: below the root, from LmrMinDepth on, for quiet moves after the first
+//    LmrMinMoves legal ones, LmrBase + ln(depth) * ln(move number) / LmrDivisor plies; one less
+//    at a principal node, one more when the position is not improving, less by one for every
+//    LmrHistoryStep of the move's history.
 inline constexpr int LmrMinDepth = 3;
 inline constexpr int LmrMinMoves = 3;
 inline constexpr double LmrBase = 0.75;
 inline constexpr double LmrDivisor = 2.25;
 inline constexpr int LmrHistoryStep = 6000;
 
-// 5. Check extension: a move that gives check is searched a ply deeper while the node lies less
-//    than twice the iteration's depth from the root (and within the ply stack).
+// 5. Check extension: a move that gives check, and does not lose material by the exchange, is
+//    searched a ply deeper while the node lies less than twice the iteration's depth from the
+//    root (and within the ply stack).
 
 // 6. Futility near the leaves: a node at most ReverseFutilityDepth plies from its horizon whose
 //    evaluation beats beta by ReverseFutilityMargin a ply (a ply less when improving) returns it;
