@@ -3,18 +3,17 @@
 // piece that has taken its turn), then put back.
 #include <algorithm>
 
+#include "movegen/movegen.h"
 #include "search/selective.h"
 
 namespace {
 
 constexpr int KingValue = 20000;  // a king captures only when nothing can take it back
-// By piece code; a king's square holds 0 in Board, so the mover's value comes from ValueOn.
-constexpr int Value[13] = {0,         PawnValue, PawnValue,  KnightValue, KnightValue, BishopValue, BishopValue,
-                           RookValue, RookValue, QueenValue, QueenValue,  KingValue,   KingValue};
 // By promotion piece: queen, knight, rook, bishop.
 constexpr int PromotionValue[4] = {QueenValue, KnightValue, RookValue, BishopValue};
 
-inline int ValueOn(int s) { return T.Pos.Board[s] ? Value[T.Pos.Board[s]] : KingValue; }
+// A king's square holds 0 in Board; every other piece is worth its ordering value.
+inline int ValueOn(int s) { return T.Pos.Board[s] ? OrderValue[T.Pos.Board[s]] : KingValue; }
 
 // Takes the piece on s out of every occupancy.
 inline void Lift(int s) {
@@ -39,7 +38,7 @@ bool LeastValuableAttacker(int side, int t, int& square, int& value) {
   for (Bitboard set : attackers)
     if (set & occupied) {
       square = LowSquare(set & occupied);
-      value = Value[T.Pos.Board[square]];
+      value = OrderValue[T.Pos.Board[square]];
       return true;
     }
   const int king = T.Pos.KingSq[side];
@@ -60,7 +59,7 @@ int StaticExchange(Move move) {
   int gain[40];
   int d = 0;
   int onSquare = ValueOn(from);
-  gain[0] = TypeOf(move) == EnPassant ? PawnValue : Value[T.Pos.Board[to]];
+  gain[0] = TypeOf(move) == EnPassant ? PawnValue : OrderValue[T.Pos.Board[to]];
   if (PromotionOf(move) >= 0) {
     onSquare = PromotionValue[PromotionOf(move)];
     gain[0] += onSquare - PawnValue;

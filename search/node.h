@@ -69,6 +69,12 @@ inline void ExtendLine(PlyRecord* ply, Move move, bool childHasLine) {
   ply->pvLength = uint8_t(length + 1);
 }
 
+// Counts a move made by an alpha-beta node, and looks at the node limit when the thread's share
+// of it is reached.
+inline void CountSearchNode() {
+  if (CountNode(T.Nodes) + T.QuiesceNodes.load(std::memory_order_relaxed) >= T.NextNodeCheck) CheckNodeLimit();
+}
+
 // A beta cut-off: stored as a lower bound with the move that caused it.
 inline int CutOff(int storeDepth, int score, Move move) {
   StoreTT(storeDepth, LowerBound, score, move);

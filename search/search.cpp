@@ -58,7 +58,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
       PrefetchChild(key, ply->cur[1].move);
     }
     Move move = PlayCurrent(ply);
-    if (CountNode(T.Nodes) + T.QuiesceNodes.load(std::memory_order_relaxed) >= T.NextNodeCheck) CheckNodeLimit();
+    CountSearchNode();
     T.CurPly->needGen = 1;
     score = depth == 1 ? -Quiesce(0, -w.beta, -w.alpha) : -AlphaBeta(depth - 1, -w.beta, -w.alpha);
     PopMove(move);

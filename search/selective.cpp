@@ -63,6 +63,15 @@ inline void Store(int depth, Bound bound, int score, Move move, int fromRoot) {
   if (fromRoot > 0 || !T.Helper) StoreTT(depth, bound, ToTable(score, fromRoot), move);
 }
 
+// A node without a legal move (or a quiescence node in check without an evasion): its exact
+// score is stored with no move.
+inline int EndWithoutMove(PlyRecord* ply, int depth, int score, int fromRoot) {
+  ply->spare.move = 0;
+  ply->spare.key = int16_t(score);
+  Store(depth, Exact, score, 0, fromRoot);
+  return score;
+}
+
 // What the table knows of the node: its move, and its result when one is stored.
 struct TableView {
   Move move = 0;
@@ -144,10 +153,6 @@ inline bool HasPieces() {
 // The side to move is in check: known from the parent, or found from the move that led here.
 inline bool InCheckAt(PlyRecord* ply) { return ply->checkKnown ? ply->checkInfo.kind != 0 : InCheckHere(ply); }
 
-inline void CountSearchNode() {
-  if (CountNode(T.Nodes) + T.QuiesceNodes.load(std::memory_order_relaxed) >= T.NextNodeCheck) CheckNodeLimit();
-}
-
 }  // namespace
 
 int SelectiveQuiesce(int alpha, int beta) {
@@ -216,12 +221,7 @@ int SelectiveQuiesce(int alpha, int beta) {
     w.bound = Exact;
   }
 
-  if (w.best == NoScore) {
-    ply->spare.move = 0;
-    ply->spare.key = int16_t(MatedScore(ply));
-    Store(0, Exact, MatedScore(ply), 0, fromRoot);
-    return MatedScore(ply);
-  }
+  if (w.best == NoScore) return EndWithoutMove(ply, 0, MatedScore(ply), fromRoot);
   Store(inCheck ? 1 : 0, w.bound, w.best, ply->best->move, fromRoot);
   return w.best;
 }
@@ -237,23 +237,13 @@ int SelectiveSearch(int depth, int alpha, int beta) {
   // The root is legal and keeps its list across iterations; any other node first makes sure that
   // the move that led to it was legal. A position that occurred before on the way here, or in the
   // game, is a draw: the side that is ahead looks for another way.
-  bool inCheck;
-  if (fromRoot == 0) {
-    if (!EnsureMoveList(ply)) return Illegal(ply);
-    if (Bounds.rootRepetitionDraws && IsDraw(2)) {
-      ply->spare.key = 0;
-      return 0;
-    }
-    inCheck = InCheck();
-  } else {
-    if (!TurnLegal[T.SideToMove]()) return Illegal(ply);
-    if (IsDraw(1)) {
-      ply->spare.key = 0;
-      return 0;
-    }
-    if (fromRoot >= MaxPly) return Evaluate();
-    inCheck = InCheckAt(ply);
+  if (!(fromRoot == 0 ? EnsureMoveList(ply) : TurnLegal[T.SideToMove]())) return Illegal(ply);
+  if (fromRoot > 0 ? IsDraw(1) : Bounds.rootRepetitionDraws && IsDraw(2)) {
+    ply->spare.key = 0;
+    return 0;
   }
+  if (fromRoot >= MaxPly) return Evaluate();
+  const bool inCheck = fromRoot == 0 ? InCheck() : InCheckAt(ply);
 
   // The table settles a null-window node; a principal one takes only its move, so that its line
   // is searched and shown whole.
@@ -307,8 +297,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
   else
     MarkSpecialMoves(ply, table.move);
   SaveSnapshot(ply);
-  const uint64_t key = KeyWithoutEp();
-  if (table.move) PrefetchChild(key, table.move);
+  if (table.move) PrefetchChild(KeyWithoutEp(), table.move);
 
   Window w{alpha, beta, NoScore, UpperBound};
   Move quiets[MaxQuietsTried];
@@ -336,7 +325,6 @@ int SelectiveSearch(int depth, int alpha, int beta) {
       }
     }
     CountSearchNode();
-    child->needGen = 1;
 
     // 5. Check extension, within reach of the ply stack.
     int extension = 0;
@@ -391,14 +379,8 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     if (quiet && quietCount < MaxQuietsTried) quiets[quietCount++] = move;
   }
 
-  if (legal == 0) {
-    // No legal move: checkmate or stalemate.
-    const int score = inCheck ? MatedScore(ply) : 0;
-    ply->spare.move = 0;
-    ply->spare.key = int16_t(score);
-    Store(depth, Exact, score, 0, fromRoot);
-    return score;
-  }
+  // No legal move: checkmate or stalemate.
+  if (legal == 0) return EndWithoutMove(ply, depth, inCheck ? MatedScore(ply) : 0, fromRoot);
   Store(depth, w.bound, w.best, ply->best->move, fromRoot);
   return w.best;
 }

@@ -111,18 +111,19 @@ void Help(uint32_t helper) {
   T.IterationDepth = 0;
   T.NextNodeCheck = FirstNodeCheck();
   StartAfresh();
-  PlyRecord* root = RootPly();
-  T.CurPly = root;
-  if (MakeRootList() > 1 && SelectiveSearchOn) {
-    HelpSelectively(helper);
-  } else if (root->end - root->moves > 1) {
-    int score = 0;
-    for (uint32_t depth = FirstDepth; depth <= DepthLimit && !StopFlag; depth++) {
-      depth = std::max(depth, ProgressDepth.load());
-      auto e = FindEntry();
-      if (e && !IsBookEntry(*e)) score = EntryScore(*e);
-      T.IterationDepth = depth;
-      HelpLine(helper, int(depth), score);
+  T.CurPly = RootPly();
+  if (MakeRootList() > 1) {
+    if (SelectiveSearchOn) {
+      HelpSelectively(helper);
+    } else {
+      int score = 0;
+      for (uint32_t depth = FirstDepth; depth <= DepthLimit && !StopFlag; depth++) {
+        depth = std::max(depth, ProgressDepth.load());
+        auto e = FindEntry();
+        if (e && !IsBookEntry(*e)) score = EntryScore(*e);
+        T.IterationDepth = depth;
+        HelpLine(helper, int(depth), score);
+      }
     }
   }
   T.CurPly = T.PlyStack;
