@@ -25,6 +25,7 @@
 #include "control/input.h"
 #include "control/thinking.h"
 #include "control/uci.h"
+#include "eval/extended.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -75,6 +76,11 @@ void SetMoveOverhead(int ms) { MoveOverheadMs = uint32_t(ms); }
 void SetPonder(int) {}
 void SetMultiPv(int lines) { MultiPv = uint32_t(lines); }
 void SetSelectiveSearch(int on) { SelectiveSearchOn = on != 0; }
+// The table's scores are the other evaluation's.
+void SetExtendedEvaluation(int on) {
+  if (bool(on) != ExtendedEvaluationOn) TableReady = false;
+  ExtendedEvaluationOn = on != 0;
+}
 
 enum class OptionType { Spin, Check, Button };
 struct UciOption {
@@ -92,6 +98,7 @@ const UciOption Options[] = {
     {"Ponder", OptionType::Check, 0, 0, 1, SetPonder},
     {"MultiPV", OptionType::Spin, 1, 1, int(MaxPvLines), SetMultiPv},
     {"Selective Search", OptionType::Check, 0, 0, 1, SetSelectiveSearch},
+    {"Extended Evaluation", OptionType::Check, 0, 0, 1, SetExtendedEvaluation},
 };
 
 void PrintOption(const UciOption& o) {

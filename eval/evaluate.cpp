@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "eval/eval.h"
+#include "eval/extended.h"
+#include "eval/sets.h"
 
 namespace {
 
@@ -23,9 +25,6 @@ constexpr int ShieldCorner = 2;
 // Above this much material a king still wants its pawn shield.
 constexpr int ShieldMaterial = 35;
 
-// The squares of a1's colour.
-constexpr Bitboard DarkSquares = 0x55AA55AA55AA55AAull;
-
 // The wings a castled king shelters on, the pawns in front of them, and the two of those pawns
 // nearest the corner.
 constexpr Bitboard WhiteKingWing = 0x07ull, WhiteQueenWing = 0xE0ull;                  // f1-h1, a1-c1
@@ -38,10 +37,6 @@ constexpr Bitboard BlackKingCorner = 0x03ull << 48, BlackQueenCorner = 0xC0ull <
 // Shield points of one wing: four per pawn in front, two more for a pawn near the corner.
 inline int ShieldPoints(Bitboard pawns, Bitboard shield, Bitboard corner) {
   return ShieldPawn * std::popcount(pawns & shield) + (pawns & corner ? ShieldCorner : 0);
-}
-
-inline bool BothSquareColours(Bitboard bishops) {
-  return (bishops & DarkSquares) && (bishops & ~DarkSquares);
 }
 
 int WhiteShield() {
@@ -63,23 +58,6 @@ int BlackShield() {
     points += ShieldPoints(BlackPawns, BlackQueenShield, BlackQueenCorner);
   return points;
 }
-
-// Squares above (toward the eighth rank) and below some square of b, on its file; the whole
-// files of b; the files beside those of b.
-inline Bitboard Above(Bitboard b) {
-  b <<= 8;
-  b |= b << 8;
-  b |= b << 16;
-  return b | b << 32;
-}
-inline Bitboard Below(Bitboard b) {
-  b >>= 8;
-  b |= b >> 8;
-  b |= b >> 16;
-  return b | b >> 32;
-}
-inline Bitboard Files(Bitboard b) { return Above(b) | b | Below(b); }
-inline Bitboard Beside(Bitboard b) { return ((b << 1) & ~FileH) | ((b >> 1) & ~FileA); }
 
 // Pawn terms, taken over whole sets: a pawn is isolated with no own pawn beside its file, doubled
 // with another own pawn on its file, and passed with no enemy pawn ahead on its file or beside
@@ -184,6 +162,7 @@ void ClearPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), Pa
 // computed on every call.
 int Evaluate() {
   if (TooLittleMaterial()) return 0;
+  if (ExtendedEvaluationOn.load(std::memory_order_relaxed)) return EvaluateExtended();
   int m = T.Pos.Material;
   const int16_t* kingTable = PstByMaterial[PstKing][m];
   int sum = kingTable[WhiteKingSq] - kingTable[BlackKingSq];

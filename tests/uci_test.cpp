@@ -26,7 +26,8 @@ std::string Options() {
          "option name Move Overhead type spin default 10 min 0 max 5000\n"
          "option name Ponder type check default false\n"
          "option name MultiPV type spin default 1 min 1 max 256\n"
-         "option name Selective Search type check default false\n";
+         "option name Selective Search type check default false\n"
+         "option name Extended Evaluation type check default false\n";
 }
 
 // The number after `name` in a line such as "info depth 5 ... nodes 1234 ...", or -1.
@@ -41,9 +42,11 @@ std::vector<std::string> InfoLines(const std::string& output) {
   return lines;
 }
 
-// The commands that put the selective search on; each search test runs without and with them.
+// The commands that put the selective search on, and both it and the extended evaluation; each
+// search test runs with the defaults and with each of these.
 const std::string Selective = "setoption name Selective Search value true\n";
-const std::string Searches[] = {"", Selective};
+const std::string Strongest = Selective + "setoption name Extended Evaluation value true\n";
+const std::string Searches[] = {"", Selective, Strongest};
 
 // A whole run without the book that ends when its one "go" has answered.
 EngineRun RunUci(const std::string& commands) {

@@ -43,9 +43,9 @@ constexpr const char* Middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1
 // A long clock: without "st" or "?" a move would take about 25 seconds.
 const std::string LongClock = "level 40 0:00 0\ntime 100000\notim 100000\n";
 
-// The selective search: the command line chooses it in the xboard mode, the option in UCI. Both
-// search the same tree, far smaller at the same depth than the full-width search's, which the
-// option set back to false searches again.
+// The selective search and the extended evaluation: the command line chooses them in the xboard
+// mode, the options in UCI. Both search the same tree, the selective one far smaller at the same
+// depth than the full-width search's, which the options set back to false search again.
 TEST(XboardSelective, CommandLineAndUciOptionSearchTheSameSmallerTree) {
   constexpr int Depth = 7;
   auto xboardNodes = [](const std::vector<std::string>& arguments) {
@@ -82,6 +82,15 @@ TEST(XboardSelective, CommandLineAndUciOptionSearchTheSameSmallerTree) {
   EXPECT_EQ(uciNodes("setoption name Selective Search value true\n"), selective);
   EXPECT_EQ(uciNodes("setoption name Selective Search value true\nsetoption name Selective Search value false\n"), full);
   EXPECT_EQ(xboardNodes({"--selective-search", "--threads", "1"}), selective);
+  // The extended evaluation, on either search: its own tree, chosen alike by flag and option.
+  const std::string extended = "setoption name Extended Evaluation value true\n";
+  const long strongest = xboardNodes({"--selective-search", "--extended-evaluation"});
+  ASSERT_GT(strongest, 0);
+  EXPECT_NE(strongest, selective);
+  EXPECT_EQ(xboardNodes({"--extended-evaluation", "--threads", "1", "--selective-search"}), strongest);
+  EXPECT_EQ(uciNodes(extended + "setoption name Selective Search value true\n"), strongest);
+  EXPECT_EQ(uciNodes(extended + "setoption name Extended Evaluation value false\n"), full);
+  EXPECT_EQ(uciNodes(extended), xboardNodes({"--extended-evaluation"}));
 }
 
 TEST(XboardThinking, PostShowsEveryIterationAndNopostNothing) {
