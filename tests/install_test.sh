@@ -84,7 +84,7 @@ grep -qF "$prefix/share/tovrel/Tovrel.book" help.out || fail "--help does not na
 [ -s help.err ] && fail "--help writes to standard error"
 "$tovrel" --version > version.out || fail "--version exits $?"
 grep -qx 'Tovrel [0-9.]*' version.out || fail "--version prints $(cat version.out)"
-for words in "-h" "--help x" "--versions" "play" "bench 1" "bench x" "bench 3x" "bench 3 0" "bench 3 4 5" "--threads 0" "--threads 2 x" "--selective-search x" "--selective-search --help"; do
+for words in "-h" "--help x" "--versions" "play" "bench 1" "bench x" "bench 3x" "bench 3 0" "bench 3 4 5" "--threads 0" "--threads 2 x" "--selective-search x" "--selective-search --help" "--extended-evaluation x"; do
   # shellcheck disable=SC2086  # the words are split on purpose
   timeout 10 "$tovrel" $words > bad.out 2> bad.err
   status=$?
@@ -105,6 +105,10 @@ diff <(sed 's/ nodes .*//' selective.out) <(sed 's/ nodes .*//' selective-tool.o
   fail "the selective benches differ: $(diff selective.out selective-tool.out)"
 cmp -s <(sed 's/ nodes .*//' selective.out) <("$tovrel" bench 5 | sed 's/ nodes .*//') &&
   fail "the selective bench searches the same tree as the full-width one"
+# And with the extended evaluation, whose scores are other still.
+"$tovrel" --selective-search --extended-evaluation bench 5 > strongest.out || fail "the strongest bench exits $?"
+cmp -s <(sed 's/ nodes .*//' selective.out) <(sed 's/ nodes .*//' strongest.out) &&
+  fail "the extended evaluation's bench searches the selective bench's tree"
 cd "$work" || exit 1
 
 make -s -C "$source_dir" uninstall BUILD="$build" > /dev/null || fail "make uninstall exits $?"
@@ -118,7 +122,9 @@ expected="usr/bin/tovrel
 usr/bin/tovrel-bench
 usr/bin/tovrel-book
 usr/bin/tovrel-perft
+usr/share/games/plugins/uci/tovrel-strongest.eng
 usr/share/games/plugins/uci/tovrel.eng
+usr/share/games/plugins/xboard/tovrel-strongest.eng
 usr/share/games/plugins/xboard/tovrel.eng
 usr/share/man/man6/tovrel.6
 usr/share/tovrel/Tovrel.book"
@@ -127,6 +133,9 @@ laid=$(cd "$dest" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 for protocol in xboard uci; do
   [ "$(cat "$dest/usr/share/games/plugins/$protocol/tovrel.eng")" = $'plugin spec 0.0\n/usr/bin/tovrel\nchess' ] ||
     fail "$protocol/tovrel.eng: $(cat "$dest/usr/share/games/plugins/$protocol/tovrel.eng")"
+  [ "$(cat "$dest/usr/share/games/plugins/$protocol/tovrel-strongest.eng")" = \
+    $'plugin spec 0.0\n/usr/bin/tovrel --selective-search --extended-evaluation\nchess' ] ||
+    fail "$protocol/tovrel-strongest.eng: $(cat "$dest/usr/share/games/plugins/$protocol/tovrel-strongest.eng")"
 done
 "$dest/usr/bin/tovrel" --help | grep -qF "/usr/share/tovrel/Tovrel.book" || fail "the binary of /usr does not look in /usr/share/tovrel"
 grep -qF "/usr/share/tovrel/Tovrel.book" "$dest/usr/share/man/man6/tovrel.6" || fail "the manual does not name /usr/share/tovrel"
