@@ -112,14 +112,9 @@ struct PawnEntry {
   Bitboard files[2];    // the files holding each side's pawns, by side index
   int score;            // White's pawn terms minus Black's
 };
-constexpr int PawnCacheBits = 12;
 thread_local constinit PawnEntry PawnCache[1 << PawnCacheBits];
 
-// The slot of the current pawns: each set times an odd constant, the top bits of the two
-// products combined. Any odd constants do: the full comparison in PawnStructure makes a hit exact.
-inline PawnEntry& PawnSlot() {
-  return PawnCache[(WhitePawns * 0x9E3779B97F4A7C15ull ^ BlackPawns * 0xC2B2AE3D27D4EB4Full) >> (64 - PawnCacheBits)];
-}
+inline PawnEntry& PawnSlot() { return PawnCache[PawnSlotIndex()]; }
 
 const PawnEntry& PawnStructure(const int16_t* table) {
   PawnEntry& e = PawnSlot();
@@ -152,9 +147,17 @@ int BlackPieceTerms(const PawnEntry& pawns) {
 
 }  // namespace
 
-void PrefetchPawnSlot() { Prefetch(&PawnSlot()); }
+void PrefetchPawnSlot() {
+  if (ExtendedEvaluationOn.load(std::memory_order_relaxed))
+    PrefetchExtendedPawnSlot();
+  else
+    Prefetch(&PawnSlot());
+}
 
-void ClearPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{}); }
+void ClearPawnCache() {
+  std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{});
+  ClearExtendedPawnCache();
+}
 
 // Static score in centipawns from the side to move's view. The pawn terms come from the pawn cache
 // and the pieces' values and table entries from the position's running sums (PlacementSum); the

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <iterator>
 
 #include "eval/eval.h"
 #include "eval/extended.h"
@@ -84,7 +85,7 @@ inline void TallyKingAttack(Attacks& a, int king, Bitboard attacks, int unit) {
 
 // ---- Pawns: structure, and passed pawns with their path and the kings ----
 
-void WhitePawnTerms(Score& s, int ownKing, int enemyKing) {
+Bitboard WhitePawnStructure(Score& s) {
   const Bitboard pawns = WhitePawns, enemy = BlackPawns;
   const Bitboard isolated = pawns & ~Beside(Files(pawns));
   const Bitboard doubled = pawns & Below(pawns);
@@ -99,16 +100,20 @@ void WhitePawnTerms(Score& s, int ownKing, int enemyKing) {
   Add(s, Backward, Count(backward));
   for (Bitboard set = pawns; set;) Add(s, WhitePst(PstPawn, PopSquare(set)));
   for (Bitboard set = connected; set;) Add(s, Connected + 6 - Row(PopSquare(set)));
-  for (Bitboard set = passed; set;) {
-    const int sq = PopSquare(set), rank = 6 - Row(sq), stop = sq - 8;
-    Add(s, PassedByRank + rank);
+  for (Bitboard set = passed; set;) Add(s, PassedByRank + 6 - Row(PopSquare(set)));
+  return passed;
+}
+
+void WhitePassedPawns(Score& s, Bitboard passed, int ownKing, int enemyKing) {
+  while (passed) {
+    const int sq = PopSquare(passed), rank = 6 - Row(sq), stop = sq - 8;
     if (!(FileAbove[sq] & T.Pos.Occupied)) Add(s, PassedFree + rank);
     Add(s, PassedOwnKing + rank, Distance(ownKing, stop));
     Add(s, PassedEnemyKing + rank, Distance(enemyKing, stop));
   }
 }
 
-void BlackPawnTerms(Score& s, int ownKing, int enemyKing) {
+Bitboard BlackPawnStructure(Score& s) {
   const Bitboard pawns = BlackPawns, enemy = WhitePawns;
   const Bitboard isolated = pawns & ~Beside(Files(pawns));
   const Bitboard doubled = pawns & Above(pawns);
@@ -123,13 +128,38 @@ void BlackPawnTerms(Score& s, int ownKing, int enemyKing) {
   Add(s, Backward, Count(backward));
   for (Bitboard set = pawns; set;) Add(s, BlackPst(PstPawn, PopSquare(set)));
   for (Bitboard set = connected; set;) Add(s, Connected + Row(PopSquare(set)) - 1);
-  for (Bitboard set = passed; set;) {
-    const int sq = PopSquare(set), rank = Row(sq) - 1, stop = sq + 8;
-    Add(s, PassedByRank + rank);
+  for (Bitboard set = passed; set;) Add(s, PassedByRank + Row(PopSquare(set)) - 1);
+  return passed;
+}
+
+void BlackPassedPawns(Score& s, Bitboard passed, int ownKing, int enemyKing) {
+  while (passed) {
+    const int sq = PopSquare(passed), rank = Row(sq) - 1, stop = sq + 8;
     if (!(FileBelow[sq] & T.Pos.Occupied)) Add(s, PassedFree + rank);
     Add(s, PassedOwnKing + rank, Distance(ownKing, stop));
     Add(s, PassedEnemyKing + rank, Distance(enemyKing, stop));
   }
+}
+
+// The terms of the pawns alone, per pawn structure: a search meets the same few again and again,
+// so each is computed once into the slot its pawns hash to (the designed evaluation's slot), and
+// an entry is taken only when both pawn sets are equal. The entries hold weighted sums: whoever
+// changes Weights clears the cache (ClearPawnCache) on every thread that evaluates.
+struct PawnEntry {
+  Bitboard white, black;
+  Score sums[2];       // by side index
+  Bitboard passed[2];  // each side's passed pawns
+  bool filled;
+};
+thread_local constinit PawnEntry PawnCache[1 << PawnCacheBits];
+
+const PawnEntry& PawnTerms() {
+  PawnEntry& e = PawnCache[PawnSlotIndex()];
+  if (e.filled && e.white == WhitePawns && e.black == BlackPawns) return e;
+  e = PawnEntry{WhitePawns, BlackPawns, {}, {}, true};
+  e.passed[White] = WhitePawnStructure(e.sums[White]);
+  e.passed[Black] = BlackPawnStructure(e.sums[Black]);
+  return e;
 }
 
 // ---- Pieces: material, tables, mobility, outposts, files and the seventh rank ----
@@ -363,6 +393,10 @@ int KnownEndings(int score, int whiteKing, int blackKing) {
 
 }  // namespace
 
+void PrefetchExtendedPawnSlot() { Prefetch(&PawnCache[PawnSlotIndex()]); }
+
+void ClearExtendedPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{}); }
+
 int EvaluateExtended() {
   const int whiteKing = RealKingSquare(WhiteKingSq), blackKing = RealKingSquare(BlackKingSq);
   Attacks a{};
@@ -370,9 +404,10 @@ int EvaluateExtended() {
   a.pawns[Black] = BlackPawnAttacks();
   a.kingZone[White] = KingAttacks[whiteKing] | SquareMask[whiteKing];
   a.kingZone[Black] = KingAttacks[blackKing] | SquareMask[blackKing];
-  Score white, black;
-  WhitePawnTerms(white, whiteKing, blackKing);
-  BlackPawnTerms(black, blackKing, whiteKing);
+  const PawnEntry& pawns = PawnTerms();
+  Score white = pawns.sums[White], black = pawns.sums[Black];
+  WhitePassedPawns(white, pawns.passed[White], whiteKing, blackKing);
+  BlackPassedPawns(black, pawns.passed[Black], blackKing, whiteKing);
   WhitePieceTerms(white, a, whiteKing, blackKing);
   BlackPieceTerms(black, a, blackKing, whiteKing);
   WhiteKingTerms(white, whiteKing);
