@@ -127,24 +127,24 @@ TEST_F(ExtendedEvalTest, KnownEndings) {
   EXPECT_GT(wrongCorner, 300);
   EXPECT_GT(rightCorner, wrongCorner + 100);
   // King and pawn against king.
+  enum Outcome { Won, Drawn, LeftToTheSum };
   struct Case {
     const char* fen;
-    bool won;  // else drawn (0) or left to the sum (neither a win's score nor 0)
-    int score;
+    Outcome outcome;
   } pawnEndings[] = {
-      {"8/8/7k/1P6/8/8/8/7K b - -", true, 0},   // outside the square, even with Black to move
-      {"8/8/5k2/1P6/8/8/8/7K b - -", false, 1},  // inside it: left to the sum
-      {"8/8/5k2/1P6/8/8/8/7K w - -", true, 0},   // outside it with White to move
-      {"4k3/8/3K4/8/3P4/8/8/8 b - -", true, 0},  // the king on a key square
-      {"4k3/8/8/3K4/3P4/8/8/8 b - -", false, 1}, // not yet on one
-      {"1k6/8/8/P7/1K6/8/8/8 w - -", false, 0},  // the rook pawn's corner held
-      {"8/8/8/P7/1K6/8/8/6k1 w - -", true, 0},   // the rook pawn runs
+      {"8/8/7k/1P6/8/8/8/7K b - -", Won},            // outside the square, even with Black to move
+      {"8/8/5k2/1P6/8/8/8/7K b - -", LeftToTheSum},  // inside it
+      {"8/8/5k2/1P6/8/8/8/7K w - -", Won},           // outside it with White to move
+      {"4k3/8/3K4/8/3P4/8/8/8 b - -", Won},          // the king on a key square
+      {"4k3/8/8/3K4/3P4/8/8/8 b - -", LeftToTheSum}, // not yet on one
+      {"1k6/8/8/P7/1K6/8/8/8 w - -", Drawn},         // the rook pawn's corner held
+      {"8/8/8/P7/1K6/8/8/6k1 w - -", Won},           // the rook pawn runs
   };
   for (const Case& c : pawnEndings) {
     const int score = WhiteScore(c.fen);
-    if (c.won)
+    if (c.outcome == Won)
       EXPECT_GE(score, 700) << c.fen;
-    else if (c.score == 0)
+    else if (c.outcome == Drawn)
       EXPECT_EQ(score, 0) << c.fen;
     else
       EXPECT_TRUE(score > 0 && score < 400) << c.fen << " " << score;
