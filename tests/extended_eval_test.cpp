@@ -65,10 +65,10 @@ std::string Twin(const std::string& fen, bool mirror) {
 // Positions of seeded random games from varied openings, and positions of the endings below.
 std::vector<std::string> VariedPositions() {
   std::vector<std::string> positions = {
-      "8/8/8/8/8/5k2/8/KNN5 w - -",    "4k3/8/8/8/8/8/8/3RK1b1 w - -", "8/5k2/4b3/2p5/4P3/2B5/5PPK/8 w - -",
-      "7k/8/5K2/8/8/8/8/2B1N3 b - -",  "8/8/5k2/1P6/8/8/8/7K b - -",   "8/8/5k2/1P6/8/8/8/7K w - -",
-      "4k3/8/3K4/8/3P4/8/8/8 b - -",   "4k3/8/8/3K4/3P4/8/8/8 b - -", "1k6/8/8/P7/1K6/8/8/8 w - -",
-      "8/8/8/P7/1K6/8/8/6k1 w - -",    "6k1/5ppp/8/8/8/8/5PPP/3QR1K1 w - -",
+      "8/8/8/8/8/5k2/8/KNN5 w - -",   "4k3/8/8/8/8/8/8/3RK1b1 w - -",       "8/5k2/4b3/2p5/4P3/2B5/5PPK/8 w - -",
+      "7k/8/5K2/8/8/8/8/2B1N3 b - -", "8/8/5k2/1P6/8/8/8/7K b - -",         "8/8/5k2/1P6/8/8/8/7K w - -",
+      "4k3/8/3K4/8/3P4/8/8/8 b - -",  "4k3/8/8/3K4/3P4/8/8/8 b - -",        "1k6/8/8/P7/1K6/8/8/8 w - -",
+      "8/8/8/P7/1K6/8/8/6k1 w - -",   "6k1/5ppp/8/8/8/8/5PPP/3QR1K1 w - -",
   };
   const char* starts[] = {
       StartFen,
@@ -132,13 +132,13 @@ TEST_F(ExtendedEvalTest, KnownEndings) {
     const char* fen;
     Outcome outcome;
   } pawnEndings[] = {
-      {"8/8/7k/1P6/8/8/8/7K b - -", Won},            // outside the square, even with Black to move
-      {"8/8/5k2/1P6/8/8/8/7K b - -", LeftToTheSum},  // inside it
-      {"8/8/5k2/1P6/8/8/8/7K w - -", Won},           // outside it with White to move
-      {"4k3/8/3K4/8/3P4/8/8/8 b - -", Won},          // the king on a key square
-      {"4k3/8/8/3K4/3P4/8/8/8 b - -", LeftToTheSum}, // not yet on one
-      {"1k6/8/8/P7/1K6/8/8/8 w - -", Drawn},         // the rook pawn's corner held
-      {"8/8/8/P7/1K6/8/8/6k1 w - -", Won},           // the rook pawn runs
+      {"8/8/7k/1P6/8/8/8/7K b - -", Won},             // outside the square, even with Black to move
+      {"8/8/5k2/1P6/8/8/8/7K b - -", LeftToTheSum},   // inside it
+      {"8/8/5k2/1P6/8/8/8/7K w - -", Won},            // outside it with White to move
+      {"4k3/8/3K4/8/3P4/8/8/8 b - -", Won},           // the king on a key square
+      {"4k3/8/8/3K4/3P4/8/8/8 b - -", LeftToTheSum},  // not yet on one
+      {"1k6/8/8/P7/1K6/8/8/8 w - -", Drawn},          // the rook pawn's corner held
+      {"8/8/8/P7/1K6/8/8/6k1 w - -", Won},            // the rook pawn runs
   };
   for (const Case& c : pawnEndings) {
     const int score = WhiteScore(c.fen);
