@@ -33,8 +33,9 @@ constexpr int PhaseFull = 24;
 // The attacks on a king beyond which its danger grows no more.
 constexpr int MostKingUnits = 60;
 
-// Scores of the endings that are known wins: beyond any positional sum, inside EvalLimit.
-constexpr int KnownWin = 800;
+// What a known win adds to the sum: enough to tell it from the same material that is no win, and
+// little enough that no side gives up material to reach it.
+constexpr int KnownWin = 400;
 
 constexpr Bitboard RowMask(int row) { return 0xFFull << (8 * (7 - row)); }
 // The rows where a knight or bishop finds an outpost: White's fourth to sixth ranks, Black's fifth
@@ -330,12 +331,12 @@ void BlackThreats(Score& s, const Attacks& a, int enemyKing) {
 // the defending king is outside the pawn's square or the attacking king stands on a key square
 // (two ranks in front of the pawn on its file or the two beside, and one rank in front too from
 // the fifth rank on), a draw when the defending king holds the corner in front of a rook pawn;
-// unknown (the sum, `score`) otherwise and whenever the pawn falls at once.
+// unknown (the sum, `score`, alone) otherwise and whenever the pawn falls at once.
 int WhitePawnEnding(int score, int pawn, int strong, int weak) {
   const bool weakToMove = T.SideToMove == Black;
   if (weakToMove && Distance(weak, pawn) == 1 && Distance(strong, pawn) > 1) return score;
   const int queening = FileOf(pawn), rows = Row(pawn) - (Row(pawn) == 6);
-  const int win = KnownWin + 20 * (6 - Row(pawn));
+  const int win = score + KnownWin + 20 * (6 - Row(pawn));
   if (Distance(weak, queening) - weakToMove > rows && !(FileAbove[pawn] & SquareMask[strong])) return win;
   if (FileOf(pawn) == 0 || FileOf(pawn) == 7) return Distance(weak, queening) <= 1 && Row(weak) < Row(pawn) ? 0 : score;
   const int keyRow = Row(pawn) - 2, keyFile = FileOf(strong) - FileOf(pawn);
@@ -348,7 +349,7 @@ int BlackPawnEnding(int score, int pawn, int strong, int weak) {
   const bool weakToMove = T.SideToMove == White;
   if (weakToMove && Distance(weak, pawn) == 1 && Distance(strong, pawn) > 1) return score;
   const int queening = 56 + FileOf(pawn), rows = 7 - Row(pawn) - (Row(pawn) == 1);
-  const int win = -(KnownWin + 20 * (Row(pawn) - 1));
+  const int win = score - KnownWin - 20 * (Row(pawn) - 1);
   if (Distance(weak, queening) - weakToMove > rows && !(FileBelow[pawn] & SquareMask[strong])) return win;
   if (FileOf(pawn) == 0 || FileOf(pawn) == 7) return Distance(weak, queening) <= 1 && Row(weak) > Row(pawn) ? 0 : score;
   const int keyRow = Row(pawn) + 2, keyFile = FileOf(strong) - FileOf(pawn);
@@ -358,8 +359,9 @@ int BlackPawnEnding(int score, int pawn, int strong, int weak) {
 }
 
 // Bishop and knight against the bare king (weak): the attacking side wins by driving it to a
-// corner of the bishop's colour, its own king close.
-int MatingCorner(int weak, int strong, Bitboard bishop) {
+// corner of the bishop's colour, its own king close. The bonus, added to the sum, is down to 50
+// for a king in the far corner.
+int MatingBonus(int weak, int strong, Bitboard bishop) {
   const bool dark = bishop & DarkSquares;
   const int corner = std::min(Distance(weak, dark ? SqA1 : SqA8), Distance(weak, dark ? SqH8 : SqH1));
   return KnownWin - 40 * corner - 10 * Distance(weak, strong);
@@ -374,9 +376,9 @@ int KnownEndings(int score, int whiteKing, int blackKing) {
   const int black = 3 * Count(BlackKnights | BlackBishops) + 5 * Count(BlackRooks) + 9 * Count(BlackQueens);
   if (!pawns) {
     if (!black && white == 6 && Count(WhiteKnights) == 1 && WhiteBishops)
-      return MatingCorner(blackKing, whiteKing, WhiteBishops);
+      return score + MatingBonus(blackKing, whiteKing, WhiteBishops);
     if (!white && black == 6 && Count(BlackKnights) == 1 && BlackBishops)
-      return -MatingCorner(whiteKing, blackKing, BlackBishops);
+      return score - MatingBonus(whiteKing, blackKing, BlackBishops);
     if ((!black && white == 6 && Count(WhiteKnights) == 2) || (!white && black == 6 && Count(BlackKnights) == 2))
       return score / 16;
     if (std::abs(white - black) < 4) return score / 4;

@@ -143,7 +143,7 @@ TEST_F(ExtendedEvalTest, KnownEndings) {
   for (const Case& c : pawnEndings) {
     const int score = WhiteScore(c.fen);
     if (c.outcome == Won)
-      EXPECT_GE(score, 700) << c.fen;
+      EXPECT_GE(score, 450) << c.fen;  // the sum and the 400 of a known win
     else if (c.outcome == Drawn)
       EXPECT_EQ(score, 0) << c.fen;
     else
