@@ -2,11 +2,11 @@
 // that term alone, and the symmetry that keeps White's and Black's code in step.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "colour_twin.h"
 #include "control/control.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -24,37 +24,6 @@ class EvalTest : public testing::Test {
   // Table entry for the current material, read from White's side.
   static int Pst(PstKind kind, int square) { return PstByMaterial[kind][T.Pos.Material][square]; }
 };
-
-// The point reflection with colours swapped: square s goes to 63 - s, case and side swap.
-// Castling and en passant are dropped; the evaluation reads neither.
-std::string Reflected(const std::string& fen) {
-  std::string squares;
-  size_t i = 0;
-  for (; fen[i] != ' '; i++) {
-    char c = fen[i];
-    if (std::isdigit(static_cast<unsigned char>(c)))
-      squares.append(size_t(c - '0'), '.');
-    else if (c != '/')
-      squares += std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
-  }
-  std::string placement;
-  for (int row = 0; row < 8; row++) {
-    int empty = 0;
-    for (int file = 0; file < 8; file++) {
-      char c = squares[size_t(63 - (row * 8 + file))];
-      if (c == '.') {
-        empty++;
-        continue;
-      }
-      if (empty) placement += char('0' + empty);
-      empty = 0;
-      placement += c;
-    }
-    if (empty) placement += char('0' + empty);
-    if (row < 7) placement += '/';
-  }
-  return placement + (fen[i + 1] == 'w' ? " b - -" : " w - -");
-}
 
 TEST_F(EvalTest, InitialPositionIsLevelForEitherSide) {
   EXPECT_EQ(EvalOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"), 0);
@@ -143,7 +112,7 @@ TEST_F(EvalTest, ColourReflectionScoresTheSame) {
   };
   for (const char* fen : fens) {
     int score = EvalOf(fen);
-    EXPECT_EQ(EvalOf(Reflected(fen)), score) << fen;
+    EXPECT_EQ(EvalOf(ColourTwin(fen, true)), score) << fen;
     std::string other = fen;
     size_t side = other.find(' ') + 1;
     other[side] = other[side] == 'w' ? 'b' : 'w';

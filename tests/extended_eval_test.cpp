@@ -2,11 +2,11 @@
 // rules of the endings it knows, each on a position and its twins.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "colour_twin.h"
 #include "control/control.h"
 #include "eval/eval.h"
 #include "eval/extended.h"
@@ -30,37 +30,6 @@ class ExtendedEvalTest : public testing::Test {
     return T.SideToMove == White ? score : -score;
   }
 };
-
-// The position with colours swapped, seen from the other side: the board turned over (the rows
-// reversed), or, with `mirror`, turned about its centre. Castling and en passant are dropped.
-std::string Twin(const std::string& fen, bool mirror) {
-  std::string squares;
-  size_t i = 0;
-  for (; fen[i] != ' '; i++) {
-    char c = fen[i];
-    if (std::isdigit(static_cast<unsigned char>(c)))
-      squares.append(size_t(c - '0'), '.');
-    else if (c != '/')
-      squares += std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
-  }
-  std::string placement;
-  for (int row = 0; row < 8; row++) {
-    int empty = 0;
-    for (int file = 0; file < 8; file++) {
-      char c = squares[size_t(mirror ? 63 - (row * 8 + file) : (7 - row) * 8 + file)];
-      if (c == '.') {
-        empty++;
-        continue;
-      }
-      if (empty) placement += char('0' + empty);
-      empty = 0;
-      placement += c;
-    }
-    if (empty) placement += char('0' + empty);
-    if (row < 7) placement += '/';
-  }
-  return placement + (fen[i + 1] == 'w' ? " b - -" : " w - -");
-}
 
 // Positions of seeded random games from varied openings, and positions of the endings below.
 std::vector<std::string> VariedPositions() {
@@ -102,8 +71,8 @@ TEST_F(ExtendedEvalTest, TwinsScoreTheSameForTheSideToMove) {
   EXPECT_GT(positions.size(), 1000u);
   for (const std::string& fen : positions) {
     const int score = EvalOf(fen);
-    EXPECT_EQ(EvalOf(Twin(fen, false)), score) << fen;
-    EXPECT_EQ(EvalOf(Twin(fen, true)), score) << fen;
+    EXPECT_EQ(EvalOf(ColourTwin(fen, false)), score) << fen;
+    EXPECT_EQ(EvalOf(ColourTwin(fen, true)), score) << fen;
   }
 }
 
