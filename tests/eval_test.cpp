@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "colour_twin.h"
 #include "control/control.h"
 #include "eval/eval.h"
+#include "eval_positions.h"
 #include "movegen/movegen.h"
 
 namespace {
@@ -126,41 +126,19 @@ TEST_F(EvalTest, HeavyPromotedMaterialStaysBelowTheMateScores) {
   EXPECT_EQ(EvalOf("QQQ5/QQQ5/QQQ5/8/7k/8/8/BBNNRR1K b - -"), -EvalLimit);
 }
 
-// The scores of every position of a few seeded random games from varied openings, each
-// evaluated with an empty pawn cache, or with the cache kept from all the positions before.
-std::vector<int> RandomGameScores(bool keepCache) {
-  const char* starts[] = {
-      StartFen,
-      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
-      "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - -",
-  };
-  constexpr int GamesPerStart = 2, MaxPlies = 60;
-  std::mt19937 random(20240611);
-  std::vector<int> scores;
-  ClearPawnCache();
-  for (const char* fen : starts)
-    for (int game = 0; game < GamesPerStart; game++) {
-      EXPECT_TRUE(SetBoard(fen, false)) << fen;
-      for (int ply = 0; ply < MaxPlies; ply++) {
-        if (!keepCache) ClearPawnCache();
-        scores.push_back(Evaluate());
-        MoveEntry list[MoveListSize];
-        std::vector<Move> legal;
-        for (MoveEntry *e = list, *end = MoveGenerators[T.SideToMove](list); e < end; e++)
-          if (FindLegalMove(e->move) == e->move) legal.push_back(e->move);
-        if (legal.empty() || !PlayGameMove(legal[random() % legal.size()])) break;
-      }
-    }
-  return scores;
-}
+const std::vector<const char*> Starts = {
+    StartFen,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
+    "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - -",
+};
 
 // The pawn cache answers for every position whose pawns it has seen, whatever else changed since
 // (pieces, material band, rooks behind passed pawns): its answers must be the computed ones.
 TEST_F(EvalTest, PawnCacheScoresEqualUncachedScores) {
-  const std::vector<int> uncached = RandomGameScores(false);
+  const std::vector<int> uncached = RandomGameScores(Starts, 2, 60, 20240611, false);
   EXPECT_GT(uncached.size(), 300u);
-  EXPECT_EQ(RandomGameScores(true), uncached);
+  EXPECT_EQ(RandomGameScores(Starts, 2, 60, 20240611, true), uncached);
 }
 
 }  // namespace

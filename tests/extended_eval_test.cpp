@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "colour_twin.h"
 #include "control/control.h"
 #include "eval/eval.h"
 #include "eval/extended.h"
+#include "eval_positions.h"
 #include "movegen/movegen.h"
 
 namespace {
@@ -31,6 +31,14 @@ class ExtendedEvalTest : public testing::Test {
   }
 };
 
+const std::vector<const char*> Starts = {
+    StartFen,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
+    "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - -",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+};
+
 // Positions of seeded random games from varied openings, and positions of the endings below.
 std::vector<std::string> VariedPositions() {
   std::vector<std::string> positions = {
@@ -39,28 +47,11 @@ std::vector<std::string> VariedPositions() {
       "4k3/8/3K4/8/3P4/8/8/8 b - -",  "4k3/8/8/3K4/3P4/8/8/8 b - -",        "1k6/8/8/P7/1K6/8/8/8 w - -",
       "8/8/8/P7/1K6/8/8/6k1 w - -",   "6k1/5ppp/8/8/8/8/5PPP/3QR1K1 w - -",
   };
-  const char* starts[] = {
-      StartFen,
-      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
-      "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - -",
-      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-  };
-  std::mt19937 random(20261220);
-  for (const char* fen : starts)
-    for (int game = 0; game < 3; game++) {
-      EXPECT_TRUE(SetBoard(fen, false)) << fen;
-      for (int ply = 0; ply < 80; ply++) {
-        char text[128];
-        PositionText(text);
-        positions.push_back(text);
-        MoveEntry list[MoveListSize];
-        std::vector<Move> legal;
-        for (MoveEntry *e = list, *end = MoveGenerators[T.SideToMove](list); e < end; e++)
-          if (FindLegalMove(e->move) == e->move) legal.push_back(e->move);
-        if (legal.empty() || !PlayGameMove(legal[random() % legal.size()])) break;
-      }
-    }
+  ForEachRandomGamePosition(Starts, 3, 80, 20261220, [&] {
+    char text[128];
+    PositionText(text);
+    positions.push_back(text);
+  });
   return positions;
 }
 
@@ -74,6 +65,14 @@ TEST_F(ExtendedEvalTest, TwinsScoreTheSameForTheSideToMove) {
     EXPECT_EQ(EvalOf(ColourTwin(fen, false)), score) << fen;
     EXPECT_EQ(EvalOf(ColourTwin(fen, true)), score) << fen;
   }
+}
+
+// The pawn cache answers for every position whose pawns it has seen: its answers must be the
+// computed ones, whatever else changed (pieces, kings, the passed pawns' paths).
+TEST_F(ExtendedEvalTest, PawnCacheScoresEqualUncachedScores) {
+  const std::vector<int> uncached = RandomGameScores(Starts, 2, 80, 20261221, false);
+  EXPECT_GT(uncached.size(), 500u);
+  EXPECT_EQ(RandomGameScores(Starts, 2, 80, 20261221, true), uncached);
 }
 
 // The rules of the endings, each checked on a position and against what the sum alone gives
