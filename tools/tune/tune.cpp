@@ -14,8 +14,9 @@
 // 1 / (1 + 10^(-K * eval / 400)), eval the extended evaluation from White's view: first K, by a
 // line search with the starting weights, then every weight (middlegame and endgame) but the
 // pawn's middlegame value, which anchors the scale, by coordinate descent: each weight in turn
-// moves by steps of +-STEP as long as the error falls; a pass over all the weights is one
-// iteration, and a pass without a change halves the step (at least 1) or, at step 1, ends the fit.
+// moves by steps of +-STEP (default 8) as long as the error falls; a pass over all the weights is
+// one iteration, and a pass that changes fewer than one weight in 50 halves the step, down to 1,
+// where a pass without a change ends the fit.
 // A trial step re-evaluates only the positions the weight takes part in, found for every weight
 // before the descent. The positions are shared out between the threads, each evaluating its own
 // share on its own position (T is thread-local). It prints the error before and after and writes the table to
@@ -480,10 +481,8 @@ int Fit(int iterations, int step, const char* positions, const char* out) {
     std::printf("iteration %d, step %d: error %.8f, %d weights changed (%.1f s)\n", iteration, step, best, changed,
                 Seconds(start));
     std::fflush(stdout);
-    if (changed == 0) {
-      if (step == 1) break;
-      step = std::max(1, step / 2);
-    }
+    if (changed == 0 && step == 1) break;
+    if (changed * 50 < int(values.size())) step = std::max(1, step / 2);
   }
   if (!WriteFile(out, TableText())) return Fail(std::string("cannot write ") + out);
   std::printf("error before %.8f, after %.8f, K %.3f, %.1f s\n", before, best, k, Seconds(start));
@@ -498,7 +497,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   std::vector<const char*> files;
   const char* table = nullptr;
-  int64_t skip = 8, iterations = 10, step = 1, threads = std::max(1u, std::thread::hardware_concurrency());
+  int64_t skip = 8, iterations = 30, step = 8, threads = std::max(1u, std::thread::hardware_concurrency());
   struct NumberOption {
     const char* name;
     int64_t* value;
