@@ -59,18 +59,29 @@ TEST_F(Tune, WriterReproducesTheTableSource) {
 // back unchanged (no iteration), any other is refused.
 TEST_F(Tune, FitStartsFromATableInTheWritersLayoutOnly) {
   const std::string source = ReadFile(TOVREL_SOURCE_DIR "/eval/weights.cpp");
-  const std::string changed = std::regex_replace(source, std::regex(R"(\{100, 110\})"), "{100, -7}");
-  ASSERT_NE(changed, source);
+  // The first and the last pair of the table, where they stand.
+  const std::regex pair(R"(\{-?[0-9]+, -?[0-9]+\},)");
+  std::smatch first;
+  ASSERT_TRUE(std::regex_search(source, first, pair));
+  size_t lastAt = 0, lastLength = 0;
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), pair); it != std::sregex_iterator(); ++it) {
+    lastAt = size_t(it->position());
+    lastLength = size_t(it->length());
+  }
+  auto replaced = [&](size_t at, size_t length, const std::string& by) {
+    return source.substr(0, at) + by + source.substr(at + length);
+  };
+  const size_t firstAt = size_t(first.position()), firstLength = size_t(first.length());
   struct Case {
     const char* name;
     std::string table;
     bool read;
   } cases[] = {
       {"the table compiled in", source, true},
-      {"values changed", std::regex_replace(changed, std::regex(R"(\{15, 5\},)"), "{-15, 30000},"), true},
-      {"a pair missing", std::regex_replace(source, std::regex(R"(\{15, 5\},)"), ""), false},
-      {"a pair too many", std::regex_replace(source, std::regex(R"(\{15, 5\},)"), "{15, 5}, {1, 1},"), false},
-      {"other spacing", std::regex_replace(source, std::regex(R"(\{100, 110\})"), "{100,110}"), false},
+      {"values changed", replaced(lastAt, lastLength, "{-15, 30000},").replace(firstAt, firstLength, "{100, -7},"), true},
+      {"a pair missing", replaced(lastAt, lastLength, ""), false},
+      {"a pair too many", replaced(lastAt, lastLength, source.substr(lastAt, lastLength) + " {1, 1},"), false},
+      {"other spacing", replaced(firstAt, firstLength, "{100,-7},"), false},
       {"no table", "", false},
   };
   std::ofstream(Path("positions.txt")) << "0.5 " << StartFen << "\n";
