@@ -78,7 +78,8 @@ TEST_F(Tune, FitStartsFromATableInTheWritersLayoutOnly) {
     bool read;
   } cases[] = {
       {"the table compiled in", source, true},
-      {"values changed", replaced(lastAt, lastLength, "{-15, 30000},").replace(firstAt, firstLength, "{100, -7},"), true},
+      {"values changed", replaced(lastAt, lastLength, "{-15, 30000},").replace(firstAt, firstLength, "{100, -7},"),
+       true},
       {"a pair missing", replaced(lastAt, lastLength, ""), false},
       {"a pair too many", replaced(lastAt, lastLength, source.substr(lastAt, lastLength) + " {1, 1},"), false},
       {"other spacing", replaced(firstAt, firstLength, "{100,-7},"), false},
@@ -151,7 +152,8 @@ TEST_F(Tune, ExtractRefusesBadGamesAndWritesNothing) {
       {"illegal move", "[Result \"1-0\"]\n\n1. e2e4 e7e5 2. e4e5 1-0\n", "line 1: illegal move e4e5"},
       {"not a move", "[Result \"0-1\"]\n\n1. e4 e5 0-1\n", "line 1: illegal move e4"},
       {"bad start", "[Event \"x\"]\n[FEN \"8/8/8/8/8/8/8/8 w - -\"]\n[Result \"1-0\"]\n\n1. e2e4 1-0\n", "bad FEN"},
-      {"second game", "[Result \"1-0\"]\n\n1. e2e4 1-0\n\n[Result \"0-1\"]\n\n1. e2e5 0-1\n", "line 5: illegal move e2e5"},
+      {"second game", "[Result \"1-0\"]\n\n1. e2e4 1-0\n\n[Result \"0-1\"]\n\n1. e2e5 0-1\n",
+       "line 5: illegal move e2e5"},
   };
   for (const Case& c : cases) {
     std::ofstream(Path("games.pgn")) << c.games;
@@ -178,7 +180,8 @@ double Error(const std::vector<std::pair<std::string, double>>& positions, doubl
 
 // The bench positions with made-up results; the fit must lower the error, and the table it writes
 // must give exactly the errors it reports, before with the weights compiled in and after with its
-// own, with the pawn's middlegame value kept.
+// own, with the pawn's middlegame value kept. Unless told to fit every weight, it fits none of
+// these few positions' weights.
 TEST_F(Tune, FitLowersTheErrorItReportsAndWritesItsWeights) {
   std::ifstream bench(TOVREL_SOURCE_DIR "/data/bench.epd");
   std::vector<std::pair<std::string, double>> positions;
@@ -193,8 +196,15 @@ TEST_F(Tune, FitLowersTheErrorItReportsAndWritesItsWeights) {
   ASSERT_GE(positions.size(), 20u);
 
   std::string output;
-  ASSERT_EQ(Run("fit --iterations 2 --threads 3 '" + Path("positions.txt") + "' '" + Path("weights.cpp") + "'", output),
+  // With no weight shown by enough positions the fit changes none.
+  ASSERT_EQ(Run("fit --fewest 1000 --threads 3 '" + Path("positions.txt") + "' '" + Path("weights.cpp") + "'", output),
             0)
+      << output;
+  EXPECT_EQ(ReadFile(Path("weights.cpp")), ReadFile(TOVREL_SOURCE_DIR "/eval/weights.cpp"));
+  ASSERT_EQ(
+      Run("fit --iterations 2 --fewest 0 --threads 3 '" + Path("positions.txt") + "' '" + Path("weights.cpp") + "'",
+          output),
+      0)
       << output;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(output, m, std::regex(R"(error before ([0-9.]+), after ([0-9.]+), K ([0-9.]+))")))

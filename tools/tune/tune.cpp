@@ -1,7 +1,8 @@
 // tovrel-tune: fits the extended evaluation's weights to the results of games.
 //
 //   tovrel-tune extract [--skip PLIES] GAMES.pgn POSITIONS
-//   tovrel-tune fit [--iterations N] [--threads N] [--step N] [--weights FILE] POSITIONS OUT.cpp
+//   tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--weights FILE]
+//                   POSITIONS OUT.cpp
 //   tovrel-tune write OUT.cpp
 //
 // extract replays every finished game of a PGN file written with coordinate moves (fastchess's
@@ -12,16 +13,20 @@
 //
 // fit reads such a file and minimises the mean squared error between each result and
 // 1 / (1 + 10^(-K * eval / 400)), eval the extended evaluation from White's view: first K, by a
-// line search with the starting weights, then every weight (middlegame and endgame) but the
+// line search with the starting weights, then the weights (middlegame and endgame halves) but the
 // pawn's middlegame value, which anchors the scale, by coordinate descent: each weight in turn
-// moves by steps of +-STEP (default 8) as long as the error falls; a pass over all the weights is
-// one iteration, and a pass that changes fewer than one weight in 50 halves the step, down to 1,
-// where a pass without a change ends the fit.
+// moves by steps of +-STEP (default 8) as long as the error falls; a pass over the weights is one
+// iteration, and a pass that changes fewer than one in 50 of them halves the step, down to 1,
+// where a pass without a change ends the fit. Only the weights with the evidence of FEWEST
+// positions (default 1000) are fitted: a move of the weight by 100 must move the evaluations by
+// 100 * FEWEST in sum. A weight that few positions show would run to whatever the few games they
+// come from ended in.
 // A trial step re-evaluates only the positions the weight takes part in, found for every weight
 // before the descent. The positions are shared out between the threads, each evaluating its own
-// share on its own position (T is thread-local). It prints the error before and after and writes the table to
-// OUT.cpp in the layout of eval/weights.cpp. --weights starts from a table written before instead of
-// the weights compiled in; with --iterations 0 the fit only reports K and the error.
+// share on its own position (T is thread-local). It prints the error before and after and writes
+// the table to OUT.cpp in the layout of eval/weights.cpp. --weights starts from a table written
+// before instead of the weights compiled in; with --iterations 0 the fit only reports K and the
+// error.
 //
 // write writes the weights compiled in, in that layout: the same bytes as eval/weights.cpp.
 //
@@ -54,7 +59,8 @@ int Fail(const std::string& message) {
 int Usage() {
   std::fprintf(stderr,
                "usage: tovrel-tune extract [--skip PLIES] GAMES.pgn POSITIONS\n"
-               "       tovrel-tune fit [--iterations N] [--threads N] [--step N] [--weights FILE] POSITIONS OUT.cpp\n"
+               "       tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--weights FILE] "
+               "POSITIONS OUT.cpp\n"
                "       tovrel-tune write OUT.cpp\n");
   return 2;
 }
@@ -155,7 +161,8 @@ void ReadMoveText(const std::string& text, Game& game) {
       std::string word = text.substr(i, end - i);
       i = end;
       const size_t digits = word.find_first_not_of("0123456789");
-      if (digits != std::string::npos && digits > 0 && word[digits] == '.') word.erase(0, word.find_first_not_of('.', digits));
+      if (digits != std::string::npos && digits > 0 && word[digits] == '.')
+        word.erase(0, word.find_first_not_of('.', digits));
       if (word.empty() || IsResult(word)) continue;
       game.moves.push_back(word);
       game.comments.emplace_back();
@@ -240,7 +247,8 @@ int Extract(int skip, const char* games, const char* positions) {
     }
   }
   if (error.empty() && (inTags || inMoves)) finish();
-  if (!error.empty()) return Fail(std::string(games) + ": the game from line " + std::to_string(gameLine) + ": " + error);
+  if (!error.empty())
+    return Fail(std::string(games) + ": the game from line " + std::to_string(gameLine) + ": " + error);
   if (!WriteFile(positions, out)) return Fail(std::string("cannot write ") + positions);
   std::printf("%ld games, %ld finished, %ld positions\n", count, finished,
               long(std::count(out.begin(), out.end(), '\n')));
@@ -377,25 +385,41 @@ std::vector<int> AllEvals() {
 
 // The positions whose evaluation a weight's half takes part in: those whose evaluation changes
 // when the value is moved far (by 100), found once before the fit; a position where the weight
-// counts for both sides alike is not among them. A trial step re-evaluates only these.
-std::vector<std::vector<uint32_t>> Dependents(const std::vector<int16_t*>& values, const std::vector<int>& evals) {
-  std::vector<std::vector<uint32_t>> dependents(values.size());
+// counts for both sides alike is not among them. A trial step re-evaluates only these. With them,
+// how many positions the weight's move of 100 moves by 100 would make, its weight of evidence:
+// the change summed over its positions, over 100 (an endgame value counts a middlegame position
+// for the little the phase gives it).
+struct Dependent {
+  std::vector<uint32_t> positions;
+  double evidence = 0;
+};
+std::vector<Dependent> Dependents(const std::vector<int16_t*>& values, const std::vector<int>& evals) {
+  std::vector<Dependent> dependents(values.size());
   std::vector<std::vector<uint32_t>> found(Threads);
+  std::vector<double> moved(Threads);
   for (size_t v = 0; v < values.size(); v++) {
     const int16_t saved = *values[v];
     *values[v] = int16_t(saved > 0 ? saved - 100 : saved + 100);
     OnThreads([&](size_t first, size_t last, int t) {
       found[t].clear();
-      for (size_t i = first; i < last; i++)
-        if (WhiteEval(Samples[i]) != evals[i]) found[t].push_back(uint32_t(i));
+      moved[t] = 0;
+      for (size_t i = first; i < last; i++) {
+        if (const int change = WhiteEval(Samples[i]) - evals[i]) {
+          found[t].push_back(uint32_t(i));
+          moved[t] += std::abs(change);
+        }
+      }
     });
     *values[v] = saved;
-    for (const std::vector<uint32_t>& part : found) dependents[v].insert(dependents[v].end(), part.begin(), part.end());
+    for (int t = 0; t < Threads; t++) {
+      dependents[v].positions.insert(dependents[v].positions.end(), found[t].begin(), found[t].end());
+      dependents[v].evidence += moved[t] / 100;
+    }
   }
   return dependents;
 }
 
-int Fit(int iterations, int step, const char* positions, const char* out) {
+int Fit(int iterations, int step, int fewest, const char* positions, const char* out) {
   const auto start = std::chrono::steady_clock::now();
   ExtendedEvaluationOn = true;
   std::string error;
@@ -415,13 +439,19 @@ int Fit(int iterations, int step, const char* positions, const char* out) {
     values.push_back(&w.eg);
   }
   std::vector<int> evals = AllEvals();
-  std::vector<std::vector<uint32_t>> dependents;
+  // The weights fitted: those with the evidence of `fewest` positions at least. A weight that only
+  // a few positions show would be fitted to the few games they come from.
+  std::vector<Dependent> dependents;
+  std::vector<size_t> fitted;
   if (iterations > 0) {
     dependents = Dependents(values, evals);
     size_t links = 0;
-    for (const auto& d : dependents) links += d.size();
-    std::printf("%.1f positions per weight on average (%.1f s)\n", double(links) / double(values.size()),
-                Seconds(start));
+    for (size_t v = 0; v < values.size(); v++) {
+      links += dependents[v].positions.size();
+      if (!dependents[v].positions.empty() && dependents[v].evidence >= fewest) fitted.push_back(v);
+    }
+    std::printf("%.1f positions per weight on average; %zu of %zu fitted, the others shown by fewer than %d (%.1f s)\n",
+                double(links) / double(values.size()), fitted.size(), values.size(), fewest, Seconds(start));
     std::fflush(stdout);
   }
 
@@ -453,16 +483,16 @@ int Fit(int iterations, int step, const char* positions, const char* out) {
   };
   for (int iteration = 1; iteration <= iterations; iteration++) {
     int changed = 0;
-    for (size_t v = 0; v < values.size(); v++) {
+    for (size_t v : fitted) {
       int16_t* value = values[v];
-      if (dependents[v].empty()) continue;
+      const std::vector<uint32_t>& shown = dependents[v].positions;
       for (int direction : {step, -step}) {
         int moved = 0;
         while (std::abs(*value + direction) <= 30000) {
           *value = int16_t(*value + direction);
-          if (const double d = change(dependents[v]); d < 0) {
+          if (const double d = change(shown); d < 0) {
             best += d;
-            for (uint32_t i : dependents[v]) evals[i] = trial[i];
+            for (uint32_t i : shown) evals[i] = trial[i];
             moved++;
           } else {
             *value = int16_t(*value - direction);
@@ -482,7 +512,7 @@ int Fit(int iterations, int step, const char* positions, const char* out) {
                 Seconds(start));
     std::fflush(stdout);
     if (changed == 0 && step == 1) break;
-    if (changed * 50 < int(values.size())) step = std::max(1, step / 2);
+    if (changed * 50 < int(fitted.size())) step = std::max(1, step / 2);
   }
   if (!WriteFile(out, TableText())) return Fail(std::string("cannot write ") + out);
   std::printf("error before %.8f, after %.8f, K %.3f, %.1f s\n", before, best, k, Seconds(start));
@@ -497,20 +527,25 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   std::vector<const char*> files;
   const char* table = nullptr;
-  int64_t skip = 8, iterations = 30, step = 8, threads = std::max(1u, std::thread::hardware_concurrency());
+  int64_t skip = 8, iterations = 30, step = 8, fewest = 1000,
+          threads = std::max(1u, std::thread::hardware_concurrency());
   struct NumberOption {
     const char* name;
     int64_t* value;
     int64_t least;
-  } numbers[] = {{"--skip", &skip, 0}, {"--iterations", &iterations, 0}, {"--threads", &threads, 1}, {"--step", &step, 1}};
+  } numbers[] = {{"--skip", &skip, 0},
+                 {"--iterations", &iterations, 0},
+                 {"--threads", &threads, 1},
+                 {"--step", &step, 1},
+                 {"--fewest", &fewest, 0}};
   for (int i = 2; i < argc; i++) {
     const std::string arg = argv[i];
     const NumberOption* number = nullptr;
     for (const NumberOption& n : numbers)
       if (arg == n.name) number = &n;
     if (number) {
-      if (i + 1 >= argc || !ReadWholeNumber(argv[i + 1], number->least, 10000, *number->value))
-        return Fail(arg + " wants a number from " + std::to_string(number->least) + " to 10000");
+      if (i + 1 >= argc || !ReadWholeNumber(argv[i + 1], number->least, 1000000, *number->value))
+        return Fail(arg + " wants a number from " + std::to_string(number->least) + " to 1000000");
       i++;
     } else if (arg == "--weights") {
       if (i + 1 >= argc) return Fail("--weights wants a file");
@@ -527,7 +562,7 @@ int main(int argc, char** argv) {
     if (std::string error; !ReadTable(table, error)) return Fail(error);
   }
   if (command == "extract" && files.size() == 2) return Extract(int(skip), files[0], files[1]);
-  if (command == "fit" && files.size() == 2) return Fit(int(iterations), int(step), files[0], files[1]);
+  if (command == "fit" && files.size() == 2) return Fit(int(iterations), int(step), int(fewest), files[0], files[1]);
   if (command == "write" && files.size() == 1) {
     if (!WriteFile(files[0], TableText())) return Fail(std::string("cannot write ") + files[0]);
     return 0;
