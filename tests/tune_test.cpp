@@ -223,8 +223,10 @@ TEST_F(Tune, FitLowersTheErrorItReportsAndWritesItsWeights) {
   EXPECT_EQ(fitted[MaterialWeights].mg, Weights[MaterialWeights].mg);
   std::vector<Weight> original(Weights, Weights + WeightCount);
   std::copy(fitted.begin(), fitted.end(), Weights);
+  ClearPawnCache();  // its sums are of the weights before
   EXPECT_NEAR(Error(positions, k), after, 1e-8);
   std::copy(original.begin(), original.end(), Weights);
+  ClearPawnCache();
 }
 
 }  // namespace
