@@ -297,14 +297,26 @@ int SelectiveSearch(int depth, int alpha, int beta) {
   else
     MarkSpecialMoves(ply, table.move);
   SaveSnapshot(ply);
-  if (table.move) PrefetchChild(KeyWithoutEp(), table.move);
+  const uint64_t key = KeyWithoutEp();
 
   Window w{alpha, beta, NoScore, UpperBound};
   Move quiets[MaxQuietsTried];
   int quietCount = 0;
   int legal = 0;
+  // Below the root the next move is chosen before this one is searched, so that its child's entry
+  // loads meanwhile. The root keeps its list across iterations: it chooses each move only when it
+  // comes to it, so that the moves a cut-off leaves stay in their order.
+  if (fromRoot > 0 && ply->moves < ply->end) {
+    SelectBest(ply->moves, ply->end);
+    PrefetchChild(key, ply->moves->move);
+  }
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
-    SelectBest(ply->cur, ply->end);
+    if (fromRoot == 0) {
+      SelectBest(ply->cur, ply->end);
+    } else if (ply->cur + 1 < ply->end) {
+      SelectBest(ply->cur + 1, ply->end);
+      PrefetchChild(key, ply->cur[1].move);
+    }
     const Move move = ply->cur->move;
     const bool quiet = IsQuiet(move);
     const bool killer = move == ply->killer1 || move == ply->killer2;
