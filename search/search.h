@@ -191,9 +191,7 @@ int Quiesce(int depth, int alpha, int beta);
 // SelectiveSearchOn is set, which changes only while no search runs.
 extern std::atomic<bool> SelectiveSearchOn;
 int SelectiveSearch(int depth, int alpha, int beta);
-// The selective quiescence search; with `checks`, out of check, it also tries the quiet moves that
-// give check (the first ply below the selective search's horizon).
-int SelectiveQuiesce(int alpha, int beta, bool checks = false);
+int SelectiveQuiesce(int alpha, int beta);
 // Halves the calling thread's history, so that a new search weighs its own cut-offs more.
 void AgeHistory();
 // The root of an iteration, in the search that is on.

@@ -19,9 +19,6 @@
 //     reach alpha, are not searched.
 //  8. Internal iterative reduction: a node without a table move is likely badly ordered and
 //     searched a ply less deep.
-//  9. Quiet checks at the horizon: the first quiescence ply, after its captures, also tries the
-//     quiet moves that give check and do not lose the piece by the exchange, so that a mate or a
-//     fork one ply past the horizon is seen.
 //
 // Mate scores are stored in the table as distances from the node, not from the root, since the
 // same position is met at many plies; every node counts its plies on the ply stack.
@@ -147,34 +144,6 @@ void OrderMoves(PlyRecord* ply, Move hashMove) {
   }
 }
 
-// Step 9's test before the move: the squares from which each piece of the side to move would
-// attack the enemy king (by piece code over two: 0 king, 1 pawn, ..., 5 queen; a pawn's are a
-// superset), and the lines on which a piece that moves off may uncover one of its sliders. A move
-// that passes is made and its check confirmed; one that fails gives none.
-struct CheckSquares {
-  Bitboard direct[6];
-  Bitboard uncovering;
-
-  CheckSquares() {
-    const int king = T.Pos.KingSq[T.SideToMove ^ 1], own = T.SideToMove == White ? 0 : 1;
-    const Bitboard diagonal = BishopAttacksOf(king), straight = RookAttacksOf(king);
-    const Bitboard queens = T.Pos.PieceBB[WhiteQueen + own];
-    direct[0] = 0;
-    direct[1] = KingAttacks[king];
-    direct[2] = KnightAttacks[king];
-    direct[3] = diagonal;
-    direct[4] = straight;
-    direct[5] = diagonal | straight;
-    uncovering = ((T.Pos.PieceBB[WhiteRook + own] | queens) & RookReach[king] ? RookReach[king] : 0) |
-                 ((T.Pos.PieceBB[WhiteBishop + own] | queens) & BishopReach[king] ? BishopReach[king] : 0);
-  }
-
-  bool MayCheck(Move move) const {
-    return (direct[(T.Pos.Board[MoveFrom(move)] + 1) / 2] & SquareMask[MoveTo(move)]) != 0 ||
-           (uncovering & SquareMask[MoveFrom(move)]) != 0;
-  }
-};
-
 // Step 3's guard against zugzwang: the side to move has a piece besides its king and pawns.
 inline bool HasPieces() {
   const Bitboard own = T.Pos.ColorBB[T.SideToMove];
@@ -186,7 +155,7 @@ inline bool InCheckAt(PlyRecord* ply) { return ply->checkKnown ? ply->checkInfo.
 
 }  // namespace
 
-int SelectiveQuiesce(int alpha, int beta, bool checks) {
+int SelectiveQuiesce(int alpha, int beta) {
   PlyRecord* ply = T.CurPly;
   ply->best = &ply->spare;
   ply->pvLength = 0;
@@ -202,7 +171,6 @@ int SelectiveQuiesce(int alpha, int beta, bool checks) {
   }
 
   const bool inCheck = InCheckAt(ply);
-  checks = checks && !inCheck;
   Window w{alpha, beta, NoScore, UpperBound};
   int standPat = NoScore;
   if (inCheck) {
@@ -215,7 +183,7 @@ int SelectiveQuiesce(int alpha, int beta, bool checks) {
     if (w.best >= w.beta || fromRoot >= MaxPly) return w.best;
     w.alpha = std::max(w.alpha, w.best);
     ply->end = CaptureGenerators[T.SideToMove](ply->moves);
-    if (ply->end == ply->moves && !checks) return w.best;
+    if (ply->end == ply->moves) return w.best;
     PrefetchChildTags(ply);
   }
   if (inCheck && fromRoot >= MaxPly) return Evaluate();
@@ -225,27 +193,6 @@ int SelectiveQuiesce(int alpha, int beta, bool checks) {
   PrefetchForWrite(CurrentTags());
   SaveSnapshot(ply);
   MarkSpecialMoves(ply, table.move);
-  Move bestMove = 0;
-  // Searches the move at cur, whose child knows whether it is in check when checkKnown is set;
-  // true on a cut-off, which it stores.
-  const auto search = [&](Move move) {
-    CountNode(T.QuiesceNodes);
-    const int score = TooLittleMaterial() ? 0 : -SelectiveQuiesce(-w.beta, -w.alpha);
-    PopMove(move);
-    ply->cur->key = int16_t(score);
-    if (score <= w.best) return false;
-    ply->best = ply->cur;
-    bestMove = move;
-    w.best = score;
-    if (score <= w.alpha) return false;
-    if (score >= w.beta) {
-      Store(0, LowerBound, score, move, fromRoot);
-      return true;
-    }
-    w.alpha = score;
-    w.bound = Exact;
-    return false;
-  };
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
     SelectBest(ply->cur, ply->end);
     const Move move = ply->cur->move;
@@ -257,38 +204,30 @@ int SelectiveQuiesce(int alpha, int beta, bool checks) {
       if (TypeOf(move) == Capture && Loses(move)) continue;
     }
     PushMove(move);
+    CountNode(T.QuiesceNodes);
     T.CurPly->checkKnown = 0;
-    if (search(move)) return w.best;
-  }
-
-  // 9. At the first ply, after the captures, the plain quiet moves that give check and do not lose
-  //    the piece by the exchange, in the generator's order.
-  if (checks) {
-    // The list is written anew: the best so far moves to the spare entry.
-    ply->spare = MoveEntry{int16_t(w.best), bestMove};
-    ply->best = &ply->spare;
-    ply->end = MoveGenerators[T.SideToMove](ply->moves);
-    const CheckSquares squares;
-    for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
-      const Move move = ply->cur->move;
-      if (TypeOf(move) != Quiet || !squares.MayCheck(move) || StaticExchange(move) < 0) continue;
-      PushMove(move);
-      if (!DetectCheck(&T.CurPly->checkInfo, move)) {
-        PopMove(move);
-        continue;
-      }
-      T.CurPly->checkKnown = 1;
-      if (search(move)) return w.best;
+    const int score = TooLittleMaterial() ? 0 : -SelectiveQuiesce(-w.beta, -w.alpha);
+    PopMove(move);
+    ply->cur->key = int16_t(score);
+    if (score <= w.best) continue;
+    ply->best = ply->cur;
+    w.best = score;
+    if (score <= w.alpha) continue;
+    if (score >= w.beta) {
+      Store(0, LowerBound, score, move, fromRoot);
+      return score;
     }
+    w.alpha = score;
+    w.bound = Exact;
   }
 
   if (w.best == NoScore) return EndWithoutMove(ply, 0, MatedScore(ply), fromRoot);
-  Store(inCheck ? 1 : 0, w.bound, w.best, bestMove, fromRoot);
+  Store(inCheck ? 1 : 0, w.bound, w.best, ply->best->move, fromRoot);
   return w.best;
 }
 
 int SelectiveSearch(int depth, int alpha, int beta) {
-  if (depth <= 0) return SelectiveQuiesce(alpha, beta, Uses(9));
+  if (depth <= 0) return SelectiveQuiesce(alpha, beta);
   PlyRecord* ply = T.CurPly;
   ply->best = &ply->spare;
   ply->pvLength = 0;
@@ -358,26 +297,14 @@ int SelectiveSearch(int depth, int alpha, int beta) {
   else
     MarkSpecialMoves(ply, table.move);
   SaveSnapshot(ply);
-  const uint64_t key = KeyWithoutEp();
+  if (table.move) PrefetchChild(KeyWithoutEp(), table.move);
 
   Window w{alpha, beta, NoScore, UpperBound};
   Move quiets[MaxQuietsTried];
   int quietCount = 0;
   int legal = 0;
-  // Below the root the next move is chosen before this one is searched, so that its child's entry
-  // loads meanwhile. The root keeps its list across iterations: it chooses each move only when it
-  // comes to it, so that the moves a cut-off leaves stay in their order.
-  if (fromRoot > 0 && ply->moves < ply->end) {
-    SelectBest(ply->moves, ply->end);
-    PrefetchChild(key, ply->moves->move);
-  }
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
-    if (fromRoot == 0) {
-      SelectBest(ply->cur, ply->end);
-    } else if (ply->cur + 1 < ply->end) {
-      SelectBest(ply->cur + 1, ply->end);
-      PrefetchChild(key, ply->cur[1].move);
-    }
+    SelectBest(ply->cur, ply->end);
     const Move move = ply->cur->move;
     const bool quiet = IsQuiet(move);
     const bool killer = move == ply->killer1 || move == ply->killer2;

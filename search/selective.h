@@ -77,8 +77,6 @@ inline constexpr int DeltaMargin = 200;
 //    ply less deep.
 inline constexpr int IirMinDepth = 4;
 
-// 9. Quiet checks at the first quiescence ply: no constant; the exchange decides, as for step 7.
-
 // The deepest node from the root: it is evaluated, not searched, so that the ply stack always
 // holds a node's children.
 inline constexpr int MaxPly = PlyStackSize - 3;
