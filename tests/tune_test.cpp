@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,22 @@
 #include "tests/engine_process.h"
 
 namespace {
+
+// The (mg, eg) pairs of a table's text, each written "{mg, eg},", with where each stands. (Read by
+// hand: std::regex draws a false warning from GCC 12 in the sanitizers' build.)
+struct PairAt {
+  size_t at, length;
+  Weight weight;
+};
+std::vector<PairAt> PairsOf(const std::string& text) {
+  std::vector<PairAt> pairs;
+  for (size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {
+    int mg = 0, eg = 0, length = 0;
+    if (std::sscanf(text.c_str() + at, "{%d, %d},%n", &mg, &eg, &length) == 2 && length > 0)
+      pairs.push_back({at, size_t(length), {int16_t(mg), int16_t(eg)}});
+  }
+  return pairs;
+}
 
 class Tune : public ::testing::Test {
  protected:
@@ -60,18 +75,13 @@ TEST_F(Tune, WriterReproducesTheTableSource) {
 TEST_F(Tune, FitStartsFromATableInTheWritersLayoutOnly) {
   const std::string source = ReadFile(TOVREL_SOURCE_DIR "/eval/weights.cpp");
   // The first and the last pair of the table, where they stand.
-  const std::regex pair(R"(\{-?[0-9]+, -?[0-9]+\},)");
-  std::smatch first;
-  ASSERT_TRUE(std::regex_search(source, first, pair));
-  size_t lastAt = 0, lastLength = 0;
-  for (auto it = std::sregex_iterator(source.begin(), source.end(), pair); it != std::sregex_iterator(); ++it) {
-    lastAt = size_t(it->position());
-    lastLength = size_t(it->length());
-  }
+  const std::vector<PairAt> pairs = PairsOf(source);
+  ASSERT_EQ(pairs.size(), size_t(WeightCount));
+  const size_t lastAt = pairs.back().at, lastLength = pairs.back().length;
   auto replaced = [&](size_t at, size_t length, const std::string& by) {
     return source.substr(0, at) + by + source.substr(at + length);
   };
-  const size_t firstAt = size_t(first.position()), firstLength = size_t(first.length());
+  const size_t firstAt = pairs.front().at, firstLength = pairs.front().length;
   struct Case {
     const char* name;
     std::string table;
@@ -206,19 +216,18 @@ TEST_F(Tune, FitLowersTheErrorItReportsAndWritesItsWeights) {
           output),
       0)
       << output;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(output, m, std::regex(R"(error before ([0-9.]+), after ([0-9.]+), K ([0-9.]+))")))
+  double before = 0, after = 0, k = 0;
+  const size_t errors = output.find("error before ");
+  ASSERT_NE(errors, std::string::npos) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + errors, "error before %lf, after %lf, K %lf", &before, &after, &k), 3)
       << output;
-  const double before = std::stod(m[1]), after = std::stod(m[2]), k = std::stod(m[3]);
   EXPECT_LT(after, before);
   EXPECT_NEAR(Error(positions, k), before, 1e-8);
 
   // The table written, read back into the weights.
   const std::string table = ReadFile(Path("weights.cpp"));
-  const std::regex pair(R"(\{(-?[0-9]+), (-?[0-9]+)\},)");
   std::vector<Weight> fitted;
-  for (auto it = std::sregex_iterator(table.begin(), table.end(), pair); it != std::sregex_iterator(); ++it)
-    fitted.push_back({int16_t(std::stoi((*it)[1])), int16_t(std::stoi((*it)[2]))});
+  for (const PairAt& p : PairsOf(table)) fitted.push_back(p.weight);
   ASSERT_EQ(fitted.size(), size_t(WeightCount));
   EXPECT_EQ(fitted[MaterialWeights].mg, Weights[MaterialWeights].mg);
   std::vector<Weight> original(Weights, Weights + WeightCount);
