@@ -98,7 +98,7 @@ static_assert([] {
   return next == WeightCount;
 }());
 
-// The weights, fitted by tools/tune (eval/weights.cpp).
+// The weights (eval/weights.cpp).
 extern Weight Weights[WeightCount];
 
 // Chooses the extended evaluation for every thread's Evaluate; changes only while no search runs.

@@ -1,5 +1,5 @@
-// The extended evaluation's weights, (middlegame, endgame) pairs by group: written by tools/tune,
-// which fits them to the results of Tovrel's own games.
+// The extended evaluation's weights, (middlegame, endgame) pairs by group, in the layout tools/tune
+// writes when it fits them to the results of Tovrel's own games.
 #include "eval/extended.h"
 
 // clang-format off

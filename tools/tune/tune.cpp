@@ -69,8 +69,8 @@ int Usage() {
 
 std::string TableText() {
   std::string text =
-      "// The extended evaluation's weights, (middlegame, endgame) pairs by group: written by tools/tune,\n"
-      "// which fits them to the results of Tovrel's own games.\n"
+      "// The extended evaluation's weights, (middlegame, endgame) pairs by group, in the layout tools/tune\n"
+      "// writes when it fits them to the results of Tovrel's own games.\n"
       "#include \"eval/extended.h\"\n"
       "\n"
       "// clang-format off\n"
