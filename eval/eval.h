@@ -1,12 +1,14 @@
 // Evaluation.
 //
 // Owns: the evaluation terms and their weights, except the piece-square tables and the values of
-// knights, bishops, rooks and queens, which the board keeps summed as pieces move (PlacementSum).
-// Uses: board/ and base/.
+// knights, bishops, rooks and queens, which the board keeps summed as pieces move (PlacementSum);
+// and beside it the extended evaluation with its own table of weights (extended.h, chosen by
+// ExtendedEvaluationOn). Uses: board/ and base/.
 //
 // Evaluate scores the global position in centipawns from the side to move's view: material,
 // material-dependent piece-square tables, pawn shield, pawn structure, rook files and the bishop
-// pair; 0 for a dead draw (no pawn, Material < 4). It is a pure function of the position: the
+// pair; 0 for a dead draw (no pawn, Material < 4). With ExtendedEvaluationOn, any position but a
+// dead draw gets EvaluateExtended's score instead. It is a pure function of the position: the
 // pawn terms it keeps in a cache, per pawn structure and pawn table, are found again exactly.
 #pragma once
 
