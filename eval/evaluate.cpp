@@ -147,12 +147,8 @@ int BlackPieceTerms(const PawnEntry& pawns) {
 
 }  // namespace
 
-void PrefetchPawnSlot() {
-  if (ExtendedEvaluationOn.load(std::memory_order_relaxed))
-    PrefetchExtendedPawnSlot();
-  else
-    Prefetch(&PawnSlot());
-}
+// The extended evaluation's cache shares the slot's index; only the designed one is prefetched.
+void PrefetchPawnSlot() { Prefetch(&PawnSlot()); }
 
 void ClearPawnCache() {
   std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{});

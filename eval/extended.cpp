@@ -395,8 +395,6 @@ int KnownEndings(int score, int whiteKing, int blackKing) {
 
 }  // namespace
 
-void PrefetchExtendedPawnSlot() { Prefetch(&PawnCache[PawnSlotIndex()]); }
-
 void ClearExtendedPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{}); }
 
 int EvaluateExtended() {

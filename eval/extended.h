@@ -106,7 +106,6 @@ extern std::atomic<bool> ExtendedEvaluationOn;
 
 // The extended evaluation of the position for the side to move, within EvalLimit.
 int EvaluateExtended();
-// Its pawn cache's slot for the current pawns, and the whole cache forgotten (ClearPawnCache
-// does both evaluations'; after a change of Weights every evaluating thread must clear it).
-void PrefetchExtendedPawnSlot();
+// Its pawn cache forgotten (ClearPawnCache does both evaluations'; after a change of Weights every
+// evaluating thread must clear it).
 void ClearExtendedPawnCache();
