@@ -197,10 +197,9 @@ bool ExtractGame(const Game& game, int skip, std::string& out, std::string& erro
       error = "game too long";
       return false;
     }
-    const int from = SquareAt(text[0], text[1]), to = SquareAt(text[2], text[3]);
-    const bool capture = T.Pos.Board[to] != NoPiece || (IsPawn(T.Pos.Board[from]) && text[0] != text[2]);
-    const bool promotion = text.size() > 4;
-    if (int(ply) >= skip && !capture && !promotion && !InCheck() && !IsMateComment(game.comments[ply])) {
+    // The move word's type tells captures (en passant too) and promotions.
+    const bool quietMove = TypeOf(move) != Capture && TypeOf(move) != EnPassant && PromotionOf(move) < 0;
+    if (int(ply) >= skip && quietMove && !InCheck() && !IsMateComment(game.comments[ply])) {
       char fen[128];
       PositionText(fen);
       out += std::string(result) + " " + fen + "\n";
