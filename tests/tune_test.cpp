@@ -111,9 +111,10 @@ TEST_F(Tune, FitStartsFromATableInTheWritersLayoutOnly) {
   }
 }
 
-// Four games with --skip 2: the first plies, a capture, a check, an en-passant capture, a
-// promotion and mate scores of either sign are left out; the unfinished game gives nothing; a game
-// starting with Black to move numbers its first move "1...".
+// Five games with --skip 2: the first plies, a capture, a check, an en-passant capture, a
+// promotion, mate scores of either sign and a position whose side to move can win a pawn are left
+// out; the unfinished game gives nothing; a game starting with Black to move numbers its first
+// move "1...".
 const char* const Games = R"([Event "checks and captures"]
 [Result "1-0"]
 
@@ -135,6 +136,11 @@ e8e7 {-1.00/8 0.1s} 4. f7b3 {+M12/9 0.01s} g8f6 5. g1f3 1-0
 [Result "1/2-1/2"]
 
 1. g1f3 g8f6 2. f3g1 1/2-1/2
+
+[Event "a pawn left to take"]
+[Result "1/2-1/2"]
+
+1. d2d4 e7e5 2. g1f3 b8c6 3. d4e5 1/2-1/2
 )";
 
 TEST_F(Tune, ExtractKeepsTheQuietPositionsWithTheirResults) {
@@ -149,8 +155,10 @@ TEST_F(Tune, ExtractKeepsTheQuietPositionsWithTheirResults) {
             "0 8/3k4/8/8/3p4/7p/4P3/1K6 b - -\n"                                // before 2... h3h2
             "0 8/3k4/8/8/3p4/8/4P2p/1K6 w - -\n"                                // before 3. e2e4
             "0 8/3k4/8/8/8/4p3/7p/1K6 w - -\n"                                  // before 4. b1c2
-            "0.5 rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -\n");  // before 2. f3g1
-  EXPECT_NE(output.find("4 games, 3 finished, 8 positions"), std::string::npos) << output;
+            "0.5 rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -\n"    // before 2. f3g1
+            // not before 2. g1f3, where d4e5 wins a pawn; before 2... b8c6, where e5d4 only trades
+            "0.5 rnbqkbnr/pppp1ppp/8/4p3/3P4/5N2/PPP1PPPP/RNBQKB1R b KQkq -\n");
+  EXPECT_NE(output.find("5 games, 4 finished, 9 positions"), std::string::npos) << output;
 }
 
 TEST_F(Tune, ExtractRefusesBadGamesAndWritesNothing) {

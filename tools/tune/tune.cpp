@@ -8,8 +8,9 @@
 // extract replays every finished game of a PGN file written with coordinate moves (fastchess's
 // notation=uci) and writes the quiet positions, one a line: the game's result from White's view
 // (1, 0.5 or 0), a blank, the position's FEN without the move counters. Quiet: past the first
-// PLIES plies of the game (default 8), the side to move not in check, the move played from it
-// neither a capture nor a promotion, and its comment not a mate score ("+M5/12 0.01s").
+// PLIES plies of the game (default 8), the side to move not in check and without a capture that
+// wins material by the exchange, the move played from it neither a capture nor a promotion, and
+// its comment not a mate score ("+M5/12 0.01s").
 //
 // fit reads such a file and minimises the mean squared error between each result and
 // 1 / (1 + 10^(-K * eval / 400)), eval the extended evaluation from White's view: first K, by a
@@ -48,6 +49,7 @@
 #include "eval/eval.h"
 #include "eval/extended.h"
 #include "movegen/movegen.h"
+#include "search/selective.h"
 
 namespace {
 
@@ -177,6 +179,15 @@ bool IsMateComment(const std::string& comment) {
          comment[start + 1] == 'M';
 }
 
+// Whether the side to move has a capture (or a promotion) that wins material by the exchange:
+// the evaluation of such a position says little of its worth, whatever move was played from it.
+bool CanWinMaterial() {
+  const MoveEntry* end = CaptureGenerators[T.SideToMove](T.CurPly->moves);
+  for (const MoveEntry* e = T.CurPly->moves; e && e < end; e++)
+    if (StaticExchange(e->move) > 0) return true;
+  return false;
+}
+
 // The position and its result for each quiet position of the game, appended to `out`; false,
 // with `error` set, on a position or a move the engine refuses.
 bool ExtractGame(const Game& game, int skip, std::string& out, std::string& error) {
@@ -199,7 +210,7 @@ bool ExtractGame(const Game& game, int skip, std::string& out, std::string& erro
     }
     // The move word's type tells captures (en passant too) and promotions.
     const bool quietMove = TypeOf(move) != Capture && TypeOf(move) != EnPassant && PromotionOf(move) < 0;
-    if (int(ply) >= skip && quietMove && !InCheck() && !IsMateComment(game.comments[ply])) {
+    if (int(ply) >= skip && quietMove && !InCheck() && !IsMateComment(game.comments[ply]) && !CanWinMaterial()) {
       char fen[128];
       PositionText(fen);
       out += std::string(result) + " " + fen + "\n";
