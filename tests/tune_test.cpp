@@ -199,7 +199,7 @@ double Error(const std::vector<std::pair<std::string, double>>& positions, doubl
 // The bench positions with made-up results; the fit must lower the error, and the table it writes
 // must give exactly the errors it reports, before with the weights compiled in and after with its
 // own, with the pawn's middlegame value kept. Unless told to fit every weight, it fits none of
-// these few positions' weights.
+// these few positions' weights; the groups it is told to keep it leaves as they are.
 TEST_F(Tune, FitLowersTheErrorItReportsAndWritesItsWeights) {
   std::ifstream bench(TOVREL_SOURCE_DIR "/data/bench.epd");
   std::vector<std::pair<std::string, double>> positions;
@@ -244,6 +244,26 @@ TEST_F(Tune, FitLowersTheErrorItReportsAndWritesItsWeights) {
   EXPECT_NEAR(Error(positions, k), after, 1e-8);
   std::copy(original.begin(), original.end(), Weights);
   ClearPawnCache();
+
+  // A group kept stays as it starts while the others move.
+  ASSERT_EQ(Run("fit --iterations 2 --fewest 0 --threads 3 --keep Material --keep Pst '" + Path("positions.txt") +
+                    "' '" + Path("kept.cpp") + "'",
+                output),
+            0)
+      << output;
+  std::vector<Weight> kept;
+  for (const PairAt& p : PairsOf(ReadFile(Path("kept.cpp")))) kept.push_back(p.weight);
+  ASSERT_EQ(kept.size(), size_t(WeightCount));
+  bool othersMoved = false;
+  for (int i = 0; i < WeightCount; i++) {
+    if (i < PstWeights + 6 * 32) {
+      EXPECT_TRUE(kept[i].mg == original[i].mg && kept[i].eg == original[i].eg) << "weight " << i;
+    } else {
+      othersMoved = othersMoved || kept[i].mg != original[i].mg || kept[i].eg != original[i].eg;
+    }
+  }
+  EXPECT_TRUE(othersMoved);
+  EXPECT_NE(Run("fit --keep Nothing '" + Path("positions.txt") + "' '" + Path("kept.cpp") + "'", output), 0);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // tovrel-tune: fits the extended evaluation's weights to the results of games.
 //
 //   tovrel-tune extract [--skip PLIES] GAMES.pgn POSITIONS
-//   tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--weights FILE]
-//                   POSITIONS OUT.cpp
+//   tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--keep GROUP ...]
+//                   [--weights FILE] POSITIONS OUT.cpp
 //   tovrel-tune write OUT.cpp
 //
 // extract replays every finished game of a PGN file written with coordinate moves (fastchess's
@@ -21,7 +21,8 @@
 // where a pass without a change ends the fit. Only the weights with the evidence of FEWEST
 // positions (default 1000) are fitted: a move of the weight by 100 must move the evaluations by
 // 100 * FEWEST in sum. A weight that few positions show would run to whatever the few games they
-// come from ended in.
+// come from ended in. --keep GROUP (a group of eval/weights.cpp, such as Material; repeatable)
+// leaves that group's weights as they start.
 // A trial step re-evaluates only the positions the weight takes part in, found for every weight
 // before the descent. The positions are shared out between the threads, each evaluating its own
 // share on its own position (T is thread-local). It prints the error before and after and writes
@@ -61,8 +62,8 @@ int Fail(const std::string& message) {
 int Usage() {
   std::fprintf(stderr,
                "usage: tovrel-tune extract [--skip PLIES] GAMES.pgn POSITIONS\n"
-               "       tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--weights FILE] "
-               "POSITIONS OUT.cpp\n"
+               "       tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--keep GROUP ...] "
+               "[--weights FILE] POSITIONS OUT.cpp\n"
                "       tovrel-tune write OUT.cpp\n");
   return 2;
 }
@@ -429,7 +430,8 @@ std::vector<Dependent> Dependents(const std::vector<int16_t*>& values, const std
   return dependents;
 }
 
-int Fit(int iterations, int step, int fewest, const char* positions, const char* out) {
+int Fit(int iterations, int step, int fewest, const std::vector<std::string>& kept, const char* positions,
+        const char* out) {
   const auto start = std::chrono::steady_clock::now();
   ExtendedEvaluationOn = true;
   std::string error;
@@ -442,11 +444,14 @@ int Fit(int iterations, int step, int fewest, const char* positions, const char*
   std::printf("K %.3f, error %.8f (%.1f s)\n", k, best, Seconds(start));
   std::fflush(stdout);
 
-  // Every weight's two halves, but the pawn's middlegame value.
+  // Every weight's two halves, but the pawn's middlegame value and the groups kept.
   std::vector<int16_t*> values;
-  for (Weight& w : Weights) {
-    if (&w != &Weights[MaterialWeights]) values.push_back(&w.mg);
-    values.push_back(&w.eg);
+  for (const WeightGroup& g : WeightGroups) {
+    if (std::find(kept.begin(), kept.end(), std::string(g.name)) != kept.end()) continue;
+    for (int i = g.first; i < g.first + g.count; i++) {
+      if (i != MaterialWeights) values.push_back(&Weights[i].mg);
+      values.push_back(&Weights[i].eg);
+    }
   }
   std::vector<int> evals = AllEvals();
   // The weights fitted: those with the evidence of `fewest` positions at least. A weight that only
@@ -540,6 +545,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   std::vector<const char*> files;
   const char* table = nullptr;
+  std::vector<std::string> kept;
   int64_t skip = 8, iterations = 30, step = 8, fewest = 1000,
           threads = std::max(1u, std::thread::hardware_concurrency());
   struct NumberOption {
@@ -560,6 +566,13 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc || !ReadWholeNumber(argv[i + 1], number->least, 1000000, *number->value))
         return Fail(arg + " wants a number from " + std::to_string(number->least) + " to 1000000");
       i++;
+    } else if (arg == "--keep") {
+      if (i + 1 >= argc) return Fail("--keep wants a group of weights");
+      const std::string name = argv[++i];
+      if (std::none_of(std::begin(WeightGroups), std::end(WeightGroups),
+                       [&](const WeightGroup& g) { return name == g.name; }))
+        return Fail("no group of weights is called " + name);
+      kept.push_back(name);
     } else if (arg == "--weights") {
       if (i + 1 >= argc) return Fail("--weights wants a file");
       table = argv[++i];
@@ -575,7 +588,8 @@ int main(int argc, char** argv) {
     if (std::string error; !ReadTable(table, error)) return Fail(error);
   }
   if (command == "extract" && files.size() == 2) return Extract(int(skip), files[0], files[1]);
-  if (command == "fit" && files.size() == 2) return Fit(int(iterations), int(step), int(fewest), files[0], files[1]);
+  if (command == "fit" && files.size() == 2)
+    return Fit(int(iterations), int(step), int(fewest), kept, files[0], files[1]);
   if (command == "write" && files.size() == 1) {
     if (!WriteFile(files[0], TableText())) return Fail(std::string("cannot write ") + files[0]);
     return 0;
