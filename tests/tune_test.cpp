@@ -199,7 +199,8 @@ double Error(const std::vector<std::pair<std::string, double>>& positions, doubl
 // The bench positions with made-up results; the fit must lower the error, and the table it writes
 // must give exactly the errors it reports, before with the weights compiled in and after with its
 // own, with the pawn's middlegame value kept. Unless told to fit every weight, it fits none of
-// these few positions' weights; the groups it is told to keep it leaves as they are.
+// these few positions' weights; the groups it is told to keep it leaves as they are, and the
+// others within the bound it is given.
 TEST_F(Tune, FitLowersTheErrorItReportsAndWritesItsWeights) {
   std::ifstream bench(TOVREL_SOURCE_DIR "/data/bench.epd");
   std::vector<std::pair<std::string, double>> positions;
@@ -245,9 +246,9 @@ TEST_F(Tune, FitLowersTheErrorItReportsAndWritesItsWeights) {
   std::copy(original.begin(), original.end(), Weights);
   ClearPawnCache();
 
-  // A group kept stays as it starts while the others move.
-  ASSERT_EQ(Run("fit --iterations 2 --fewest 0 --threads 3 --keep Material --keep Pst '" + Path("positions.txt") +
-                    "' '" + Path("kept.cpp") + "'",
+  // A group kept stays as it starts while the others move, none by more than --within.
+  ASSERT_EQ(Run("fit --iterations 2 --step 2 --fewest 0 --threads 3 --within 3 --keep Material --keep Pst '" +
+                    Path("positions.txt") + "' '" + Path("kept.cpp") + "'",
                 output),
             0)
       << output;
@@ -260,6 +261,8 @@ TEST_F(Tune, FitLowersTheErrorItReportsAndWritesItsWeights) {
       EXPECT_TRUE(kept[i].mg == original[i].mg && kept[i].eg == original[i].eg) << "weight " << i;
     } else {
       othersMoved = othersMoved || kept[i].mg != original[i].mg || kept[i].eg != original[i].eg;
+      EXPECT_LE(std::abs(kept[i].mg - original[i].mg), 3) << "weight " << i;
+      EXPECT_LE(std::abs(kept[i].eg - original[i].eg), 3) << "weight " << i;
     }
   }
   EXPECT_TRUE(othersMoved);

@@ -1,8 +1,8 @@
 // tovrel-tune: fits the extended evaluation's weights to the results of games.
 //
 //   tovrel-tune extract [--skip PLIES] GAMES.pgn POSITIONS
-//   tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--keep GROUP ...]
-//                   [--weights FILE] POSITIONS OUT.cpp
+//   tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--within N]
+//                   [--keep GROUP ...] [--weights FILE] POSITIONS OUT.cpp
 //   tovrel-tune write OUT.cpp
 //
 // extract replays every finished game of a PGN file written with coordinate moves (fastchess's
@@ -22,7 +22,9 @@
 // positions (default 1000) are fitted: a move of the weight by 100 must move the evaluations by
 // 100 * FEWEST in sum. A weight that few positions show would run to whatever the few games they
 // come from ended in. --keep GROUP (a group of eval/weights.cpp, such as Material; repeatable)
-// leaves that group's weights as they start.
+// leaves that group's weights as they start, and --within N keeps every weight within N of where
+// it starts: weights that go together (a table and the values it adds to) can otherwise run far
+// apart in opposite directions for a small gain in the error.
 // A trial step re-evaluates only the positions the weight takes part in, found for every weight
 // before the descent. The positions are shared out between the threads, each evaluating its own
 // share on its own position (T is thread-local). It prints the error before and after and writes
@@ -62,8 +64,8 @@ int Fail(const std::string& message) {
 int Usage() {
   std::fprintf(stderr,
                "usage: tovrel-tune extract [--skip PLIES] GAMES.pgn POSITIONS\n"
-               "       tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--keep GROUP ...] "
-               "[--weights FILE] POSITIONS OUT.cpp\n"
+               "       tovrel-tune fit [--iterations N] [--threads N] [--step N] [--fewest N] [--within N] "
+               "[--keep GROUP ...] [--weights FILE] POSITIONS OUT.cpp\n"
                "       tovrel-tune write OUT.cpp\n");
   return 2;
 }
@@ -430,7 +432,7 @@ std::vector<Dependent> Dependents(const std::vector<int16_t*>& values, const std
   return dependents;
 }
 
-int Fit(int iterations, int step, int fewest, const std::vector<std::string>& kept, const char* positions,
+int Fit(int iterations, int step, int fewest, int within, const std::vector<std::string>& kept, const char* positions,
         const char* out) {
   const auto start = std::chrono::steady_clock::now();
   ExtendedEvaluationOn = true;
@@ -499,6 +501,8 @@ int Fit(int iterations, int step, int fewest, const std::vector<std::string>& ke
     for (int t = 0; t < used; t++) sum += parts[t];
     return sum / double(Samples.size());
   };
+  std::vector<int> starts;
+  for (const int16_t* value : values) starts.push_back(*value);
   for (int iteration = 1; iteration <= iterations; iteration++) {
     int changed = 0;
     for (size_t v : fitted) {
@@ -506,7 +510,7 @@ int Fit(int iterations, int step, int fewest, const std::vector<std::string>& ke
       const std::vector<uint32_t>& shown = dependents[v].positions;
       for (int direction : {step, -step}) {
         int moved = 0;
-        while (std::abs(*value + direction) <= 30000) {
+        while (std::abs(*value + direction) <= 30000 && std::abs(*value + direction - starts[v]) <= within) {
           *value = int16_t(*value + direction);
           if (const double d = change(shown); d < 0) {
             best += d;
@@ -546,17 +550,14 @@ int main(int argc, char** argv) {
   std::vector<const char*> files;
   const char* table = nullptr;
   std::vector<std::string> kept;
-  int64_t skip = 8, iterations = 30, step = 8, fewest = 1000,
+  int64_t skip = 8, iterations = 30, step = 8, fewest = 1000, within = 30000,
           threads = std::max(1u, std::thread::hardware_concurrency());
   struct NumberOption {
     const char* name;
     int64_t* value;
     int64_t least;
-  } numbers[] = {{"--skip", &skip, 0},
-                 {"--iterations", &iterations, 0},
-                 {"--threads", &threads, 1},
-                 {"--step", &step, 1},
-                 {"--fewest", &fewest, 0}};
+  } numbers[] = {{"--skip", &skip, 0}, {"--iterations", &iterations, 0}, {"--threads", &threads, 1},
+                 {"--step", &step, 1}, {"--fewest", &fewest, 0},         {"--within", &within, 0}};
   for (int i = 2; i < argc; i++) {
     const std::string arg = argv[i];
     const NumberOption* number = nullptr;
@@ -589,7 +590,7 @@ int main(int argc, char** argv) {
   }
   if (command == "extract" && files.size() == 2) return Extract(int(skip), files[0], files[1]);
   if (command == "fit" && files.size() == 2)
-    return Fit(int(iterations), int(step), int(fewest), kept, files[0], files[1]);
+    return Fit(int(iterations), int(step), int(fewest), int(within), kept, files[0], files[1]);
   if (command == "write" && files.size() == 1) {
     if (!WriteFile(files[0], TableText())) return Fail(std::string("cannot write ") + files[0]);
     return 0;
