@@ -19,6 +19,8 @@
 //     reach alpha, are not searched.
 //  8. Internal iterative reduction: a node without a table move is likely badly ordered and
 //     searched a ply less deep.
+//  9. ProbCut: a capture that wins enough to stand far above beta at a lesser depth is taken as
+//     a cut-off without the full search.
 //
 // Mate scores are stored in the table as distances from the node, not from the root, since the
 // same position is met at many plies; every node counts its plies on the ply stack.
@@ -280,6 +282,31 @@ int SelectiveSearch(int depth, int alpha, int beta) {
       PopNullMove();
       if (StopFlag) return eval;
       if (score >= beta) return score > EvalLimit ? beta : score;
+    }
+
+    // 9. ProbCut: a good capture that beats beta by a margin at a lesser depth most likely beats
+    //    beta at the full depth too.
+    const int probBeta = beta + ProbCutMargin;
+    if (Uses(9) && depth >= ProbCutMinDepth && beta > -EvalLimit && probBeta < EvalLimit) {
+      ply->end = CaptureGenerators[T.SideToMove](ply->moves);
+      SaveSnapshot(ply);
+      for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
+        SelectBest(ply->cur, ply->end);
+        const Move move = ply->cur->move;
+        if (StaticExchange(move) < probBeta - ply->staticEval) continue;
+        PushMove(move);
+        T.CurPly->checkKnown = 1;
+        DetectCheck(&T.CurPly->checkInfo, move);
+        CountSearchNode();
+        int score = -SelectiveQuiesce(-probBeta, -probBeta + 1);
+        if (score >= probBeta) score = -SelectiveSearch(depth - 1 - ProbCutReduction, -probBeta, -probBeta + 1);
+        PopMove(move);
+        if (StopFlag) return eval;
+        if (score >= probBeta) {
+          Store(depth - ProbCutReduction, LowerBound, score, move, fromRoot);
+          return score;
+        }
+      }
     }
   }
 

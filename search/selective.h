@@ -77,6 +77,13 @@ inline constexpr int DeltaMargin = 200;
 //    ply less deep.
 inline constexpr int IirMinDepth = 4;
 
+// 9. ProbCut: from ProbCutMinDepth on, a capture whose exchange alone could lift the evaluation
+//    ProbCutMargin above beta is searched ProbCutReduction plies shallower against that raised
+//    beta (after the quiescence search agrees); when it holds there, the node returns it.
+inline constexpr int ProbCutMinDepth = 5;
+inline constexpr int ProbCutMargin = 200;
+inline constexpr int ProbCutReduction = 4;
+
 // The deepest node from the root: it is evaluated, not searched, so that the ply stack always
 // holds a node's children.
 inline constexpr int MaxPly = PlyStackSize - 3;
