@@ -152,6 +152,14 @@ inline bool HasPieces() {
   return (own & ~T.Pos.PieceBB[PawnCode(int(T.SideToMove))] & ~SquareMask[T.Pos.KingSq[T.SideToMove]]) != 0;
 }
 
+// Makes the move and tells the child whether it stands in check, so that it need not find out;
+// true when it does.
+inline bool PushKnowingCheck(Move move) {
+  PushMove(move);
+  T.CurPly->checkKnown = 1;
+  return DetectCheck(&T.CurPly->checkInfo, move) != 0;
+}
+
 // The side to move is in check: known from the parent, or found from the move that led here.
 inline bool InCheckAt(PlyRecord* ply) { return ply->checkKnown ? ply->checkInfo.kind != 0 : InCheckHere(ply); }
 
@@ -294,9 +302,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
         SelectBest(ply->cur, ply->end);
         const Move move = ply->cur->move;
         if (StaticExchange(move) < probBeta - ply->staticEval) continue;
-        PushMove(move);
-        T.CurPly->checkKnown = 1;
-        DetectCheck(&T.CurPly->checkInfo, move);
+        PushKnowingCheck(move);
         CountSearchNode();
         int score = -SelectiveQuiesce(-probBeta, -probBeta + 1);
         if (score >= probBeta) score = -SelectiveSearch(depth - 1 - ProbCutReduction, -probBeta, -probBeta + 1);
@@ -336,10 +342,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     const bool quiet = IsQuiet(move);
     const bool killer = move == ply->killer1 || move == ply->killer2;
     const int history = quiet ? HistoryOf(move) : 0;
-    PushMove(move);
-    PlyRecord* child = T.CurPly;
-    const bool givesCheck = DetectCheck(&child->checkInfo, move) != 0;
-    child->checkKnown = 1;
+    const bool givesCheck = PushKnowingCheck(move);
 
     // 6. Futility and late-move pruning, once a legal move has a score that is no mate.
     if (Uses(6) && !pvNode && !inCheck && fromRoot > 0 && quiet && !givesCheck && !killer && move != table.move && legal > 0 &&
