@@ -555,21 +555,25 @@ TEST(UciGo, NodeLimitCountsEveryThread) {
 }
 
 // UCI's new game starts from nothing: the same search after each "ucinewgame" counts the same
-// nodes, whatever the searches before it left in the killers of every thread.
+// nodes, whatever the searches before it left in the killers of every thread and, in the
+// selective search, in its histories.
 TEST(UciNewGame, TheSameSearchAgainIsTheSame) {
-  const std::string search = "ucinewgame\nposition fen " + Middlegame + "\ngo depth 6\n";
-  EngineOptions options;
-  options.closeInput = false;
-  EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\n" + search, "bestmove"},
-                             {search, "bestmove"},
-                             {search, "bestmove"},
-                             {"quit\n"}},
-                            options);
-  std::vector<long long> nodes = NodesAtDepth(run.output, 6);
-  ASSERT_EQ(nodes.size(), 3u) << run.output;
-  EXPECT_EQ(nodes[1], nodes[0]);
-  EXPECT_EQ(nodes[2], nodes[0]);
-  ExpectCleanExit(run);
+  for (const std::string& setting : Searches) {
+    const long long depth = setting.empty() ? 6 : 9;
+    const std::string search = "ucinewgame\nposition fen " + Middlegame + "\ngo depth " + std::to_string(depth) + "\n";
+    EngineOptions options;
+    options.closeInput = false;
+    EngineRun run = RunEngine({{"uci\nsetoption name OwnBook value false\n" + setting + search, "bestmove"},
+                               {search, "bestmove"},
+                               {search, "bestmove"},
+                               {"quit\n"}},
+                              options);
+    std::vector<long long> nodes = NodesAtDepth(run.output, depth);
+    ASSERT_EQ(nodes.size(), 3u) << setting << run.output;
+    EXPECT_EQ(nodes[1], nodes[0]) << setting;
+    EXPECT_EQ(nodes[2], nodes[0]) << setting;
+    ExpectCleanExit(run);
+  }
 }
 
 // An analysis GUI steps through positions with "position fen" and no "ucinewgame": the table
