@@ -393,11 +393,17 @@ int KnownEndings(int score, int whiteKing, int blackKing) {
   return score;
 }
 
-}  // namespace
+// The scores of the positions evaluated lately, per thread: a search evaluates the same node again
+// in each of its re-searches and iterations. An entry is the position's key (HashKey, with the side
+// to move folded in), whose low 16 bits, nearly all repeated by the slot's number, hold the score
+// instead; 0 is empty.
+constexpr int ScoreCacheBits = 15;
+constexpr uint64_t ScoreBits = 0xFFFF;
+constexpr uint64_t BlackToMoveKey = 0x9D39247E33776D41ull;
+thread_local constinit uint64_t ScoreCache[1 << ScoreCacheBits];
 
-void ClearExtendedPawnCache() { std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{}); }
-
-int EvaluateExtended() {
+// The score itself, computed afresh.
+int Evaluated() {
   const int whiteKing = RealKingSquare(WhiteKingSq), blackKing = RealKingSquare(BlackKingSq);
   Attacks a{};
   a.pawns[White] = WhitePawnAttacks();
@@ -423,4 +429,20 @@ int EvaluateExtended() {
   const int score = KnownEndings((mg * phase + eg * (PhaseFull - phase)) / PhaseFull, whiteKing, blackKing);
   const int bounded = std::clamp(score, -EvalLimit, EvalLimit);
   return T.SideToMove == White ? bounded : -bounded;
+}
+
+}  // namespace
+
+void ClearExtendedPawnCache() {
+  std::fill(std::begin(PawnCache), std::end(PawnCache), PawnEntry{});
+  std::fill(std::begin(ScoreCache), std::end(ScoreCache), 0);
+}
+
+int EvaluateExtended() {
+  const uint64_t key = T.Pos.HashKey ^ (T.SideToMove == Black ? BlackToMoveKey : 0);
+  uint64_t& slot = ScoreCache[key & ((1 << ScoreCacheBits) - 1)];
+  if (slot && ((slot ^ key) & ~ScoreBits) == 0) return int16_t(slot & ScoreBits);
+  const int score = Evaluated();
+  slot = (key & ~ScoreBits) | uint16_t(score);
+  return score;
 }

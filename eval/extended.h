@@ -106,6 +106,6 @@ extern std::atomic<bool> ExtendedEvaluationOn;
 
 // The extended evaluation of the position for the side to move, within EvalLimit.
 int EvaluateExtended();
-// Its pawn cache forgotten (ClearPawnCache does both evaluations'; after a change of Weights every
-// evaluating thread must clear it).
+// Its caches of pawn terms and of scores forgotten (ClearPawnCache does both evaluations'; after a
+// change of Weights every evaluating thread must clear them).
 void ClearExtendedPawnCache();

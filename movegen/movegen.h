@@ -31,6 +31,43 @@ MoveEntry* GenerateBlackEvasions(MoveEntry* first, CheckInfo* info);
 // Fills info for the position after it; returns its kind.
 int DetectCheck(CheckInfo* info, Move move);
 
+// The squares the enemy king sees along its lines: the first piece on each line is the only one
+// whose move can uncover a check on that line.
+inline Bitboard EnemyKingLines() {
+  const int k = T.Pos.KingSq[T.SideToMove ^ 1];
+  return RookAttacksOf(k) | BishopAttacksOf(k);
+}
+
+// Whether the move, before the side to move makes it, may give check: false only when it gives
+// none, so that a move it clears need not be made to know. Judged on the empty board from the
+// target square (a pawn by the king's steps, which hold its two captures), with any move off a
+// square of `kingLines` (EnemyKingLines) taken as a possible discovery; castling and promotions
+// are always possible checks.
+inline bool MayGiveCheck(Move move, Bitboard kingLines) {
+  const int from = MoveFrom(move), to = MoveTo(move);
+  if (TypeOf(move) != Quiet && TypeOf(move) != Capture) return true;
+  if (kingLines & SquareMask[from]) return true;
+  const Bitboard king = SquareMask[T.Pos.KingSq[T.SideToMove ^ 1]];
+  switch (T.Pos.Board[from]) {
+    case 0:  // a king
+      return false;
+    case 1:
+    case 2:
+      return (KingAttacks[to] & king) != 0;
+    case 3:
+    case 4:
+      return (KnightAttacks[to] & king) != 0;
+    case 5:
+    case 6:
+      return (BishopReach[to] & king) != 0;
+    case 7:
+    case 8:
+      return (RookReach[to] & king) != 0;
+    default:
+      return (QueenReach[to] & king) != 0;
+  }
+}
+
 // Whether the last move was legal, without generating: false exactly when a generator of the
 // side to move would return nullptr; when true, resolves the enemy's castling pseudo-square as a
 // completed generation does.

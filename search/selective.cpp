@@ -336,23 +336,33 @@ int SelectiveSearch(int depth, int alpha, int beta) {
   Move quiets[MaxQuietsTried];
   int quietCount = 0;
   int legal = 0;
+  // The enemy king's lines, for the moves that step 6 may skip without making them.
+  Bitboard kingLines = 0;
+  bool kingLinesKnown = false;
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
     SelectBest(ply->cur, ply->end);
     const Move move = ply->cur->move;
     const bool quiet = IsQuiet(move);
     const bool killer = move == ply->killer1 || move == ply->killer2;
     const int history = quiet ? HistoryOf(move) : 0;
-    const bool givesCheck = PushKnowingCheck(move);
 
-    // 6. Futility and late-move pruning, once a legal move has a score that is no mate.
-    if (Uses(6) && !pvNode && !inCheck && fromRoot > 0 && quiet && !givesCheck && !killer && move != table.move && legal > 0 &&
+    // 6. Futility and late-move pruning of quiet moves that give no check, once a legal move has
+    //    a score that is no mate. A move that surely gives none is skipped unmade.
+    bool prunable = false;
+    if (Uses(6) && !pvNode && !inCheck && fromRoot > 0 && quiet && !killer && move != table.move && legal > 0 &&
         w.best > -EvalLimit) {
-      const bool late = depth <= LateMovePruningDepth && legal >= (LateMoveBase + depth * depth) / (improving ? 1 : 2);
+      const bool late = depth <= LateMovePruningDepth && legal >= (LateMoveBase + depth * depth) >> !improving;
       const bool futile = depth <= FutilityDepth && ply->staticEval + FutilityBase + FutilityMargin * depth <= w.alpha;
-      if (late || futile) {
-        PopMove(move);
-        continue;
-      }
+      prunable = late || futile;
+    }
+    if (prunable) {
+      if (!kingLinesKnown) kingLines = EnemyKingLines(), kingLinesKnown = true;
+      if (!MayGiveCheck(move, kingLines)) continue;
+    }
+    const bool givesCheck = PushKnowingCheck(move);
+    if (prunable && !givesCheck) {
+      PopMove(move);
+      continue;
     }
     CountSearchNode();
 

@@ -70,4 +70,43 @@ TEST_F(CheckTest, HandPickedMoves) {
   }
 }
 
+// A search skips some moves unmade when they give no check: MayGiveCheck, asked before the move,
+// may clear no move that DetectCheck finds checking once it is made. Every move a few plies deep
+// from positions full of checks, discoveries, castlings, promotions and en-passant captures;
+// the walk also shows that the test clears moves at all.
+void WalkChecks(int depth, long& cleared) {
+  MoveEntry* end = MoveGenerators[T.SideToMove](T.CurPly->moves);
+  if (!end) return;  // the move that led here was illegal
+  // Asked after the generation, which takes a castled king off its pseudo-square.
+  const Bitboard lines = EnemyKingLines();
+  for (MoveEntry* e = T.CurPly->moves; e < end; e++) {
+    const Move move = e->move;
+    const bool may = MayGiveCheck(move, lines);
+    cleared += !may;
+    SaveSnapshot(T.CurPly);
+    PushMove(move);
+    CheckInfo info{};
+    if (DetectCheck(&info, move) != 0) {
+      EXPECT_TRUE(may) << MoveText(move) << " gives check";
+    }
+    if (depth > 1) WalkChecks(depth - 1, cleared);
+    PopMove(move);
+  }
+}
+
+TEST_F(CheckTest, MayGiveCheckClearsNoCheckingMove) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+  };
+  for (const char* fen : fens) {
+    PlayFrom(fen);
+    long cleared = 0;
+    WalkChecks(3, cleared);
+    EXPECT_GT(cleared, 0) << fen;
+  }
+}
+
 }  // namespace
