@@ -21,6 +21,8 @@
 //     searched a ply less deep.
 //  9. ProbCut: a capture that wins enough to stand far above beta at a lesser depth is taken as
 //     a cut-off without the full search.
+// 10. Exchange pruning: near the horizon a move that loses material by the exchange seldom
+//     pays; the more it loses, the deeper it is left out.
 //
 // Mate scores are stored in the table as distances from the node, not from the root, since the
 // same position is met at many plies; every node counts its plies on the ply stack.
@@ -354,6 +356,15 @@ int SelectiveSearch(int depth, int alpha, int beta) {
       const bool late = depth <= LateMovePruningDepth && legal >= (LateMoveBase + depth * depth) >> !improving;
       const bool futile = depth <= FutilityDepth && ply->staticEval + FutilityBase + FutilityMargin * depth <= w.alpha;
       prunable = late || futile;
+    }
+    // 10. Moves that lose material by the exchange near the horizon, once a legal move has a
+    //     score that is no mate: a quiet move that gives no check when it loses more than
+    //     SeeQuietMargin a ply squared, any other move when it loses more than SeeMargin a ply.
+    if (Uses(10) && fromRoot > 0 && !inCheck && legal > 0 && w.best > -EvalLimit && move != table.move && !killer &&
+        depth <= SeePruningDepth && !prunable && (quiet || Loses(move)) && HasPieces()) {
+      const int balance = StaticExchange(move);
+      if (balance < -SeeMargin * depth) continue;
+      if (quiet && balance < -SeeQuietMargin * depth * depth) prunable = true;
     }
     if (prunable) {
       if (!kingLinesKnown) kingLines = EnemyKingLines(), kingLinesKnown = true;

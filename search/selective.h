@@ -84,6 +84,14 @@ inline constexpr int ProbCutMinDepth = 5;
 inline constexpr int ProbCutMargin = 200;
 inline constexpr int ProbCutReduction = 4;
 
+// 10. Exchange pruning: below the root, up to SeePruningDepth plies from the horizon, a move whose
+//     exchange loses more than SeeMargin a ply is skipped, and a quiet move that gives no check
+//     already when it loses more than SeeQuietMargin a ply squared; not the table's move, a
+//     killer, or a move in check.
+inline constexpr int SeePruningDepth = 8;
+inline constexpr int SeeMargin = 150;
+inline constexpr int SeeQuietMargin = 25;
+
 // The deepest node from the root: it is evaluated, not searched, so that the ply stack always
 // holds a node's children.
 inline constexpr int MaxPly = PlyStackSize - 3;
