@@ -338,7 +338,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
   Move quiets[MaxQuietsTried];
   int quietCount = 0;
   int legal = 0;
-  // The enemy king's lines, for the moves that step 6 may skip without making them.
+  // The enemy king's lines, for the moves that steps 6 and 10 may skip without making them.
   Bitboard kingLines = 0;
   bool kingLinesKnown = false;
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
