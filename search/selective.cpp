@@ -108,11 +108,14 @@ inline bool Settles(const TableView& view, int depth, int alpha, int beta) {
 
 inline bool IsQuiet(Move move) { return TypeOf(move) == Quiet || TypeOf(move) >= BlackCastleShort; }
 
-// Whether a capture loses material by the exchange: only one that takes a lesser piece can.
-inline bool Loses(Move move) {
+// Whether a capture can lose material by the exchange: only one that takes a lesser piece can.
+inline bool CanLose(Move move) {
   const int mover = T.Pos.Board[MoveFrom(move)], victim = T.Pos.Board[MoveTo(move)];
-  return (mover == 0 || OrderValue[mover] > OrderValue[victim]) && StaticExchange(move) < 0;
+  return mover == 0 || OrderValue[mover] > OrderValue[victim];
 }
+
+// Whether a capture loses material by the exchange.
+inline bool Loses(Move move) { return CanLose(move) && StaticExchange(move) < 0; }
 
 inline int16_t& HistoryOf(Move move) { return T.History[T.SideToMove][MoveFrom(move)][MoveTo(move)]; }
 
@@ -338,9 +341,9 @@ int SelectiveSearch(int depth, int alpha, int beta) {
   Move quiets[MaxQuietsTried];
   int quietCount = 0;
   int legal = 0;
-  // The enemy king's lines, for the moves that steps 6 and 10 may skip without making them.
-  Bitboard kingLines = 0;
-  bool kingLinesKnown = false;
+  // The enemy king's lines, for the moves that steps 6 and 10 may skip without making them (only
+  // below the root and out of check).
+  const Bitboard kingLines = fromRoot > 0 && !inCheck ? EnemyKingLines() : 0;
   for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
     SelectBest(ply->cur, ply->end);
     const Move move = ply->cur->move;
@@ -348,28 +351,28 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     const bool killer = move == ply->killer1 || move == ply->killer2;
     const int history = quiet ? HistoryOf(move) : 0;
 
-    // 6. Futility and late-move pruning of quiet moves that give no check, once a legal move has
-    //    a score that is no mate. A move that surely gives none is skipped unmade.
+    // Steps 6 and 10 skip moves only below the root and out of check, never the table's move or a
+    // killer, and only once a legal move has a score that is no mate.
+    const bool skippable =
+        fromRoot > 0 && !inCheck && legal > 0 && w.best > -EvalLimit && move != table.move && !killer;
+
+    // 6. Futility and late-move pruning of quiet moves that give no check. A move that surely
+    //    gives none is skipped unmade.
     bool prunable = false;
-    if (Uses(6) && !pvNode && !inCheck && fromRoot > 0 && quiet && !killer && move != table.move && legal > 0 &&
-        w.best > -EvalLimit) {
+    if (Uses(6) && skippable && !pvNode && quiet) {
       const bool late = depth <= LateMovePruningDepth && legal >= (LateMoveBase + depth * depth) >> !improving;
       const bool futile = depth <= FutilityDepth && ply->staticEval + FutilityBase + FutilityMargin * depth <= w.alpha;
       prunable = late || futile;
     }
-    // 10. Moves that lose material by the exchange near the horizon, once a legal move has a
-    //     score that is no mate: a quiet move that gives no check when it loses more than
-    //     SeeQuietMargin a ply squared, any other move when it loses more than SeeMargin a ply.
-    if (Uses(10) && fromRoot > 0 && !inCheck && legal > 0 && w.best > -EvalLimit && move != table.move && !killer &&
-        depth <= SeePruningDepth && !prunable && (quiet || Loses(move)) && HasPieces()) {
+    // 10. Moves that lose material by the exchange near the horizon: a quiet move that gives no
+    //     check when it loses more than SeeQuietMargin a ply squared, any other move when it
+    //     loses more than SeeMargin a ply.
+    if (Uses(10) && skippable && depth <= SeePruningDepth && !prunable && (quiet || CanLose(move)) && HasPieces()) {
       const int balance = StaticExchange(move);
       if (balance < -SeeMargin * depth) continue;
       if (quiet && balance < -SeeQuietMargin * depth * depth) prunable = true;
     }
-    if (prunable) {
-      if (!kingLinesKnown) kingLines = EnemyKingLines(), kingLinesKnown = true;
-      if (!MayGiveCheck(move, kingLines)) continue;
-    }
+    if (prunable && !MayGiveCheck(move, kingLines)) continue;
     const bool givesCheck = PushKnowingCheck(move);
     if (prunable && !givesCheck) {
       PopMove(move);
