@@ -108,11 +108,18 @@ inline bool Settles(const TableView& view, int depth, int alpha, int beta) {
 
 inline bool IsQuiet(Move move) { return TypeOf(move) == Quiet || TypeOf(move) >= BlackCastleShort; }
 
-// Whether a capture can lose material by the exchange: only one that takes a lesser piece can.
-inline bool CanLose(Move move) {
-  const int mover = T.Pos.Board[MoveFrom(move)], victim = T.Pos.Board[MoveTo(move)];
-  return mover == 0 || OrderValue[mover] > OrderValue[victim];
+// More than any exchange can lose: the bound for a king's move.
+constexpr int KingOrderLoss = 30000;
+
+// The most a move can lose by the exchange: the mover, less what it takes (the king, whose square
+// holds no code, may lose more than any exchange).
+inline int MostLost(Move move) {
+  const int mover = T.Pos.Board[MoveFrom(move)];
+  return mover ? OrderValue[mover] - OrderValue[T.Pos.Board[MoveTo(move)]] : KingOrderLoss;
 }
+
+// Whether a capture can lose material by the exchange: only one that takes a lesser piece can.
+inline bool CanLose(Move move) { return MostLost(move) > 0; }
 
 // Whether a capture loses material by the exchange.
 inline bool Loses(Move move) { return CanLose(move) && StaticExchange(move) < 0; }
@@ -367,10 +374,14 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     // 10. Moves that lose material by the exchange near the horizon: a quiet move that gives no
     //     check when it loses more than SeeQuietMargin a ply squared, any other move when it
     //     loses more than SeeMargin a ply.
-    if (Uses(10) && skippable && depth <= SeePruningDepth && !prunable && (quiet || CanLose(move)) && HasPieces()) {
-      const int balance = StaticExchange(move);
-      if (balance < -SeeMargin * depth) continue;
-      if (quiet && balance < -SeeQuietMargin * depth * depth) prunable = true;
+    //     The exchange is computed only for a move that can lose that much.
+    if (Uses(10) && skippable && depth <= SeePruningDepth && !prunable && HasPieces()) {
+      const int skipLoss = SeeMargin * depth, pruneLoss = SeeQuietMargin * depth * depth;
+      if (MostLost(move) > (quiet ? std::min(skipLoss, pruneLoss) : skipLoss)) {
+        const int balance = StaticExchange(move);
+        if (balance < -skipLoss) continue;
+        if (quiet && balance < -pruneLoss) prunable = true;
+      }
     }
     if (prunable && !MayGiveCheck(move, kingLines)) continue;
     const bool givesCheck = PushKnowingCheck(move);
@@ -384,9 +395,12 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     int extension = 0;
     if (Uses(5) && givesCheck && fromRoot < std::min(2 * int(T.IterationDepth), MaxPly / 2)) {
       // Only a check that does not lose material by the exchange (judged before the move).
-      PopMove(move);
-      extension = StaticExchange(move) >= 0;
-      PushMove(move);
+      extension = 1;
+      if (CanLose(move)) {
+        PopMove(move);
+        extension = StaticExchange(move) >= 0;
+        PushMove(move);
+      }
     }
     const int newDepth = depth - 1 + extension;
     int score;
