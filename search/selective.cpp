@@ -9,8 +9,9 @@
 //  2. History of quiet moves: the quiet moves that cut off elsewhere at this side are tried first.
 //  3. Null move: a position that still beats beta after a free move for the opponent is not
 //     worth a full search.
-//  4. Late-move reductions: a quiet move late in a well-ordered list rarely matters; it is
-//     searched shallower (below the root), and again at full depth when it raises alpha.
+//  4. Late-move reductions: a quiet move late in a well-ordered list rarely matters, nor does a
+//     capture that loses by the exchange; it is searched shallower (below the root), and again at
+//     full depth when it raises alpha.
 //  5. Check extension: a check that does not lose material by the exchange is searched a ply
 //     deeper, so that forcing lines are seen through (extending every check lost in self-play).
 //  6. Futility near the leaves: a node far above beta returns; quiet moves that cannot lift a
@@ -357,6 +358,8 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     const bool quiet = IsQuiet(move);
     const bool killer = move == ply->killer1 || move == ply->killer2;
     const int history = quiet ? HistoryOf(move) : 0;
+    // A capture that loses by the exchange: step 2 ordered it after the quiet moves.
+    const bool losing = !quiet && fromRoot > 0 && !inCheck && ply->cur->key <= LosingCaptureKey + QueenValue / 8;
 
     // Steps 6 and 10 skip moves only below the root and out of check, never the table's move or a
     // killer, and only once a legal move has a score that is no mate.
@@ -407,10 +410,11 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     if (legal == 0) {
       score = -SelectiveSearch(newDepth, -w.beta, -w.alpha);
     } else {
-      // 4. Late quiet moves searched shallower; not at the root, whose every move is worth its
-      //    full depth (the move to play is among them).
+      // 4. Late quiet moves and losing captures searched shallower; not at the root, whose every
+      //    move is worth its full depth (the move to play is among them).
       int reduction = 0;
-      if (Uses(4) && fromRoot > 0 && depth >= LmrMinDepth && legal >= LmrMinMoves && quiet && !inCheck && !givesCheck && !killer) {
+      if (Uses(4) && fromRoot > 0 && depth >= LmrMinDepth && legal >= LmrMinMoves && (quiet || losing) && !inCheck &&
+          !givesCheck && !killer) {
         reduction = Reductions[std::min(depth, 63)][std::min(legal + 1, 63)] - pvNode + !improving -
                     history / LmrHistoryStep;
         reduction = std::clamp(reduction, 0, newDepth - 1);

@@ -41,10 +41,10 @@ inline constexpr int NullMoveDepthStep = 4;
 inline constexpr int NullMoveEvalStep = 200;
 inline constexpr int NullMoveEvalPlies = 3;
 
-// 4. Late-move reductions: below the root, from LmrMinDepth on, for quiet moves after the first
-//    LmrMinMoves legal ones, LmrBase + ln(depth) * ln(move number) / LmrDivisor plies; one less
-//    at a principal node, one more when the position is not improving, less by one for every
-//    LmrHistoryStep of the move's history.
+// 4. Late-move reductions: below the root, from LmrMinDepth on, for quiet moves and captures that
+//    lose by the exchange after the first LmrMinMoves legal moves, LmrBase + ln(depth) * ln(move
+//    number) / LmrDivisor plies; one less at a principal node, one more when the position is not
+//    improving, and for a quiet move less by one for every LmrHistoryStep of its history.
 inline constexpr int LmrMinDepth = 3;
 inline constexpr int LmrMinMoves = 3;
 inline constexpr double LmrBase = 0.75;
