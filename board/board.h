@@ -274,6 +274,9 @@ struct ThreadState {
   // The selective search's history of quiet moves, by side, from-square and to-square: raised for
   // a move that cut off, lowered for the quiet moves tried before it.
   int16_t History[2][64][64]{};
+  // Its correction of the static evaluation, by side to move and pawn structure: how far the
+  // searches of such positions ended above or below their evaluation.
+  int16_t Correction[2][1 << 14]{};
 };
 extern thread_local constinit ThreadState T;
 

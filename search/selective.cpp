@@ -24,6 +24,9 @@
 //     a cut-off without the full search.
 // 10. Exchange pruning: near the horizon a move that loses material by the exchange seldom
 //     pays; the more it loses, the deeper it is left out.
+// 11. Correction of the evaluation: where the searches of a pawn structure keep ending above or
+//     below the static evaluation, the evaluation the search reads (its pruning steps, the
+//     quiescence search's standing score) is moved as far.
 //
 // Mate scores are stored in the table as distances from the node, not from the root, since the
 // same position is met at many plies; every node counts its plies on the ply stack.
@@ -125,13 +128,40 @@ inline bool CanLose(Move move) { return MostLost(move) > 0; }
 // Whether a capture loses material by the exchange.
 inline bool Loses(Move move) { return CanLose(move) && StaticExchange(move) < 0; }
 
+// Moves a history or correction entry toward +-limit by `bonus`, the less the nearer it is.
+inline void Toward(int16_t& entry, int bonus, int limit) {
+  entry = int16_t(entry + bonus - entry * std::abs(bonus) / limit);
+}
+
+static_assert(std::size(decltype(ThreadState::Correction){}[0]) == 1u << CorrectionBits);
+
+// Step 11's entry for the side to move and its pawns (each set times an odd constant, the top
+// bits of the two products combined).
+inline int16_t& CorrectionOf() {
+  const auto index = (WhitePawns * 0x9E3779B97F4A7C15ull ^ BlackPawns * 0xC2B2AE3D27D4EB4Full) >> (64 - CorrectionBits);
+  return T.Correction[T.SideToMove][index];
+}
+
+// The static evaluation with step 11's correction.
+inline int CorrectedEvaluation() {
+  const int raw = Evaluate();
+  if (!Uses(11)) return raw;
+  return std::clamp(raw + CorrectionOf() / CorrectionGrain, -EvalLimit + 1, EvalLimit - 1);
+}
+
+// Step 11: a searched score that tells more than the evaluation moves the node's correction.
+inline void Correct(const PlyRecord* ply, int depth, int score, Bound bound, Move best) {
+  if (!Uses(11) || ply->staticEval == NoScore || std::abs(score) >= EvalLimit) return;
+  if (best && !IsQuiet(best)) return;
+  if ((bound == LowerBound && score <= ply->staticEval) || (bound == UpperBound && score >= ply->staticEval)) return;
+  const int bonus = std::clamp((score - ply->staticEval) * depth / CorrectionDepthDivisor, -CorrectionBonusLimit,
+                               CorrectionBonusLimit);
+  Toward(CorrectionOf(), bonus, CorrectionLimit);
+}
+
 inline int16_t& HistoryOf(Move move) { return T.History[T.SideToMove][MoveFrom(move)][MoveTo(move)]; }
 
-// Moves an entry toward +-HistoryLimit by `bonus`, less the nearer it is.
-inline void AddHistory(Move move, int bonus) {
-  int16_t& h = HistoryOf(move);
-  h = int16_t(h + bonus - h * std::abs(bonus) / HistoryLimit);
-}
+inline void AddHistory(Move move, int bonus) { Toward(HistoryOf(move), bonus, HistoryLimit); }
 
 // Step 2: a quiet move that cut off gains, the quiet moves tried before it lose as much.
 void RewardCutOff(Move move, const Move* tried, int triedCount, int depth) {
@@ -201,7 +231,7 @@ int SelectiveQuiesce(int alpha, int beta) {
     if (!ply->end) return Illegal(ply);
   } else {
     if (!TurnLegal[T.SideToMove]()) return Illegal(ply);
-    standPat = w.best = Evaluate();
+    standPat = w.best = CorrectedEvaluation();
     ply->spare.key = int16_t(w.best);
     if (w.best >= w.beta || fromRoot >= MaxPly) return w.best;
     w.alpha = std::max(w.alpha, w.best);
@@ -277,7 +307,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
   }
 
   // The static evaluation, sharpened by a stored bound on the right side of it.
-  ply->staticEval = int16_t(inCheck ? NoScore : Evaluate());
+  ply->staticEval = int16_t(inCheck ? NoScore : CorrectedEvaluation());
   int eval = ply->staticEval;
   if (!inCheck && table.scored && !IsMateScore(table.score) &&
       (table.bound == Exact || (table.bound == LowerBound) == (table.score > eval)))
@@ -440,6 +470,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
             UpdateKillers(ply, move);
             if (Uses(2)) RewardCutOff(move, quiets, quietCount, depth);
           }
+          Correct(ply, depth, score, LowerBound, move);
           Store(depth, LowerBound, score, move, fromRoot);
           return score;
         }
@@ -453,6 +484,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
 
   // No legal move: checkmate or stalemate.
   if (legal == 0) return EndWithoutMove(ply, depth, inCheck ? MatedScore(ply) : 0, fromRoot);
+  Correct(ply, depth, w.best, w.bound, w.bound == Exact ? ply->best->move : 0);
   Store(depth, w.bound, w.best, ply->best->move, fromRoot);
   return w.best;
 }

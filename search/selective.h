@@ -92,6 +92,16 @@ inline constexpr int SeePruningDepth = 8;
 inline constexpr int SeeMargin = 150;
 inline constexpr int SeeQuietMargin = 25;
 
+// 11. Correction of the static evaluation: each entry (by side and pawn structure) moves toward
+//     the searched score less the evaluation, by that difference times depth over
+//     CorrectionDepthDivisor, at most CorrectionBonusLimit a time and within +-CorrectionLimit; the
+//     evaluation gets the entry over CorrectionGrain added.
+inline constexpr int CorrectionBits = 14;  // entries a side: 2^CorrectionBits
+inline constexpr int CorrectionLimit = 1024;
+inline constexpr int CorrectionBonusLimit = 256;
+inline constexpr int CorrectionDepthDivisor = 8;
+inline constexpr int CorrectionGrain = 16;
+
 // The deepest node from the root: it is evaluated, not searched, so that the ply stack always
 // holds a node's children.
 inline constexpr int MaxPly = PlyStackSize - 3;

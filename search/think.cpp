@@ -235,6 +235,7 @@ void StartAfresh() {
   if (T.Generation == generation) return;
   for (PlyRecord& ply : T.PlyStack) ply.killer1 = ply.killer2 = 0;
   std::fill_n(&T.History[0][0][0], sizeof T.History / sizeof(int16_t), int16_t(0));
+  std::fill_n(&T.Correction[0][0], sizeof T.Correction / sizeof(int16_t), int16_t(0));
   ClearPawnCache();
   T.Generation = generation;
 }

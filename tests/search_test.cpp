@@ -335,14 +335,14 @@ TEST(BenchTest, NodeTotalMatchesRecord) {
 
 // The selective search's bench has a signature of its own.
 TEST(BenchTest, SelectiveNodeTotalMatchesRecord) {
-  constexpr unsigned long long RecordedSelectiveNodesAtDepth9 = 639026;
+  constexpr unsigned long long RecordedSelectiveNodesAtDepth9 = 822855;
   EXPECT_EQ(BenchTotal(std::string(TOVREL_BINARY) + " --selective-search bench 9"), RecordedSelectiveNodesAtDepth9);
 }
 
 // And so has the strongest setting's, the selective search with the extended evaluation: the
 // flags in either order, and tovrel-bench's the same.
 TEST(BenchTest, StrongestNodeTotalMatchesRecord) {
-  constexpr unsigned long long RecordedStrongestNodesAtDepth9 = 657029;
+  constexpr unsigned long long RecordedStrongestNodesAtDepth9 = 697666;
   EXPECT_EQ(BenchTotal(std::string(TOVREL_BINARY) + " --selective-search --extended-evaluation bench 9"),
             RecordedStrongestNodesAtDepth9);
   EXPECT_EQ(BenchTotal(std::string(TOVREL_BENCH_BINARY) + " --extended-evaluation --selective-search 9"),

@@ -556,7 +556,7 @@ TEST(UciGo, NodeLimitCountsEveryThread) {
 
 // UCI's new game starts from nothing: the same search after each "ucinewgame" counts the same
 // nodes, whatever the searches before it left in the killers of every thread and, in the
-// selective search, in its histories.
+// selective search, in its histories and its corrections of the evaluation.
 TEST(UciNewGame, TheSameSearchAgainIsTheSame) {
   for (const std::string& setting : Searches) {
     const long long depth = setting.empty() ? 6 : 9;
