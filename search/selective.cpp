@@ -133,7 +133,7 @@ inline void Toward(int16_t& entry, int bonus, int limit) {
   entry = int16_t(entry + bonus - entry * std::abs(bonus) / limit);
 }
 
-static_assert(std::size(decltype(ThreadState::Correction){}[0]) == 1u << CorrectionBits);
+static_assert(sizeof T.Correction[0] / sizeof(int16_t) == 1u << CorrectionBits);
 
 // Step 11's entry for the side to move and its pawns (each set times an odd constant, the top
 // bits of the two products combined).
