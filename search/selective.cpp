@@ -36,6 +36,7 @@
 #include <cstdlib>
 
 #include "eval/eval.h"
+#include "eval/extended.h"
 #include "movegen/movegen.h"
 #include "search/node.h"
 #include "search/order.h"
@@ -146,7 +147,8 @@ inline int16_t& CorrectionOf() {
 inline int CorrectedEvaluation() {
   const int raw = Evaluate();
   if (!Uses(11)) return raw;
-  return std::clamp(raw + CorrectionOf() / CorrectionGrain, -EvalLimit + 1, EvalLimit - 1);
+  const int grain = ExtendedEvaluationOn.load(std::memory_order_relaxed) ? ExtendedCorrectionGrain : CorrectionGrain;
+  return std::clamp(raw + CorrectionOf() / grain, -EvalLimit + 1, EvalLimit - 1);
 }
 
 // Step 11: a searched score that tells more than the evaluation moves the node's correction.

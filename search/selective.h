@@ -95,12 +95,14 @@ inline constexpr int SeeQuietMargin = 25;
 // 11. Correction of the static evaluation: each entry (by side and pawn structure) moves toward
 //     the searched score less the evaluation, by that difference times depth over
 //     CorrectionDepthDivisor, at most CorrectionBonusLimit a time and within +-CorrectionLimit; the
-//     evaluation gets the entry over CorrectionGrain added.
+//     evaluation gets the entry over CorrectionGrain added (over ExtendedCorrectionGrain for the
+//     extended evaluation, which leaves less to correct).
 inline constexpr int CorrectionBits = 14;  // entries a side: 2^CorrectionBits
 inline constexpr int CorrectionLimit = 1024;
 inline constexpr int CorrectionBonusLimit = 256;
 inline constexpr int CorrectionDepthDivisor = 8;
-inline constexpr int CorrectionGrain = 16;
+inline constexpr int CorrectionGrain = 8;
+inline constexpr int ExtendedCorrectionGrain = 16;
 
 // The deepest node from the root: it is evaluated, not searched, so that the ply stack always
 // holds a node's children.

@@ -335,7 +335,7 @@ TEST(BenchTest, NodeTotalMatchesRecord) {
 
 // The selective search's bench has a signature of its own.
 TEST(BenchTest, SelectiveNodeTotalMatchesRecord) {
-  constexpr unsigned long long RecordedSelectiveNodesAtDepth9 = 822855;
+  constexpr unsigned long long RecordedSelectiveNodesAtDepth9 = 954480;
   EXPECT_EQ(BenchTotal(std::string(TOVREL_BINARY) + " --selective-search bench 9"), RecordedSelectiveNodesAtDepth9);
 }
 
