@@ -296,6 +296,10 @@ extern thread_local constinit ThreadState T;
 #define WhiteKingSq (T.Pos.KingSq[White])
 #define BlackKingSq (T.Pos.KingSq[Black])
 
+// The pawns mixed into one word, for tables kept by pawn structure (which take its top bits): each
+// side's set times an odd constant, the two products combined. Any odd constants do.
+inline uint64_t PawnMix() { return WhitePawns * 0x9E3779B97F4A7C15ull ^ BlackPawns * 0xC2B2AE3D27D4EB4Full; }
+
 // Stores what UnmakeMove needs into the record, before the side to move makes a move.
 inline void SaveSnapshot(PlyRecord* r) {
   r->savedOccupied = T.Pos.Occupied;

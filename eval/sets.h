@@ -28,9 +28,7 @@ inline Bitboard Files(Bitboard b) { return Above(b) | b | Below(b); }
 inline Bitboard Beside(Bitboard b) { return ((b << 1) & ~FileH) | ((b >> 1) & ~FileA); }
 
 // Both evaluations keep the terms of the pawns alone in a cache of 1 << PawnCacheBits slots per
-// thread. The slot of the current pawns: each set times an odd constant, the top bits of the two
-// products combined. Any odd constants do: a full comparison of the pawns makes a hit exact.
+// thread. The slot of the current pawns: the top bits of their mix; a full comparison of the pawns
+// makes a hit exact.
 inline constexpr int PawnCacheBits = 12;
-inline unsigned PawnSlotIndex() {
-  return unsigned((WhitePawns * 0x9E3779B97F4A7C15ull ^ BlackPawns * 0xC2B2AE3D27D4EB4Full) >> (64 - PawnCacheBits));
-}
+inline unsigned PawnSlotIndex() { return unsigned(PawnMix() >> (64 - PawnCacheBits)); }

@@ -136,12 +136,8 @@ inline void Toward(int16_t& entry, int bonus, int limit) {
 
 static_assert(sizeof T.Correction[0] / sizeof(int16_t) == 1u << CorrectionBits);
 
-// Step 11's entry for the side to move and its pawns (each set times an odd constant, the top
-// bits of the two products combined).
-inline int16_t& CorrectionOf() {
-  const auto index = (WhitePawns * 0x9E3779B97F4A7C15ull ^ BlackPawns * 0xC2B2AE3D27D4EB4Full) >> (64 - CorrectionBits);
-  return T.Correction[T.SideToMove][index];
-}
+// Step 11's entry for the side to move and its pawns.
+inline int16_t& CorrectionOf() { return T.Correction[T.SideToMove][PawnMix() >> (64 - CorrectionBits)]; }
 
 // The static evaluation with step 11's correction.
 inline int CorrectedEvaluation() {
