@@ -23,31 +23,39 @@ inline void Lift(int s) {
   T.Pos.OccupiedA8H1 ^= MaskA8H1[s];
 }
 
-// The least valuable piece of `side` still on the board that attacks t: its square and value;
-// false when there is none. A side's codes are White's, plus one for Black.
-bool LeastValuableAttacker(int side, int t, int& square, int& value) {
-  const Bitboard target = SquareMask[t], occupied = T.Pos.Occupied;
-  const int black = side == White ? 0 : 1;
-  const Bitboard pawns = side == White ? (((target >> 9) & ~FileA) | ((target >> 7) & ~FileH)) & WhitePawns
-                                       : (((target << 7) & ~FileA) | ((target << 9) & ~FileH)) & BlackPawns;
-  const Bitboard diagonal = BishopAttacksOf(t), straight = RookAttacksOf(t);
-  const Bitboard attackers[5] = {pawns, KnightAttacks[t] & T.Pos.PieceBB[WhiteKnight + black],
-                                 diagonal & T.Pos.PieceBB[WhiteBishop + black],
-                                 straight & T.Pos.PieceBB[WhiteRook + black],
-                                 (diagonal | straight) & T.Pos.PieceBB[WhiteQueen + black]};
-  for (Bitboard set : attackers)
-    if (set & occupied) {
-      square = LowSquare(set & occupied);
-      value = OrderValue[T.Pos.Board[square]];
+// The bishops and queens of either side, and its rooks and queens, that attack t along a line
+// through the occupancies as they stand.
+inline Bitboard DiagonalAttackers(int t) {
+  return BishopAttacksOf(t) & (WhiteBishops | BlackBishops | WhiteQueens | BlackQueens) & T.Pos.Occupied;
+}
+inline Bitboard StraightAttackers(int t) {
+  return RookAttacksOf(t) & (WhiteRooks | BlackRooks | WhiteQueens | BlackQueens) & T.Pos.Occupied;
+}
+
+// Every piece of either side still on the board that attacks t.
+Bitboard AttackersOf(int t) {
+  const Bitboard target = SquareMask[t];
+  const Bitboard pawns = ((((target >> 9) & ~FileA) | ((target >> 7) & ~FileH)) & WhitePawns) |
+                         ((((target << 7) & ~FileA) | ((target << 9) & ~FileH)) & BlackPawns);
+  const Bitboard knights = KnightAttacks[t] & (WhiteKnights | BlackKnights);
+  const Bitboard kings = KingAttacks[t] & (SquareMask[WhiteKingSq] | SquareMask[BlackKingSq]);
+  return ((pawns | knights | kings) & T.Pos.Occupied) | DiagonalAttackers(t) | StraightAttackers(t);
+}
+
+// The least valuable of `side`'s pieces among the attackers: its square and value; false when
+// it has none. A side's codes are White's, plus one for Black; its king is what is left.
+bool LeastValuableAttacker(Bitboard attackers, int side, int& square, int& value) {
+  const Bitboard own = attackers & T.Pos.ColorBB[side];
+  if (!own) return false;
+  for (int code = WhitePawn + (side == White ? 0 : 1); code <= WhiteQueen + 1; code += 2)
+    if (const Bitboard set = own & T.Pos.PieceBB[code]) {
+      square = LowSquare(set);
+      value = OrderValue[code];
       return true;
     }
-  const int king = T.Pos.KingSq[side];
-  if ((KingAttacks[king] & target) && (SquareMask[king] & occupied)) {
-    square = king;
-    value = KingValue;
-    return true;
-  }
-  return false;
+  square = T.Pos.KingSq[side];
+  value = KingValue;
+  return true;
 }
 
 }  // namespace
@@ -67,12 +75,19 @@ int StaticExchange(Move move) {
   Lift(from);
   if (TypeOf(move) == EnPassant) Lift(to + EpCaptureOffset[side]);
   int toMove = side ^ 1, square = 0, value = 0;
-  while (d + 1 < int(std::size(gain)) && LeastValuableAttacker(toMove, to, square, value)) {
+  Bitboard attackers = AttackersOf(to);
+  while (d + 1 < int(std::size(gain)) && LeastValuableAttacker(attackers, toMove, square, value)) {
     d++;
     gain[d] = onSquare - gain[d - 1];
     // Neither side can gain by going on: the side to capture stops, or its opponent did before.
     if (std::max(-gain[d - 1], gain[d]) < 0) break;
+    // The piece that captures uncovers the line behind it: a pawn or a bishop a diagonal, a rook
+    // a rank or file, a queen or the king either (a knight none).
+    const int code = T.Pos.Board[square];
     Lift(square);
+    attackers ^= SquareMask[square];
+    if (code == 0 || !(IsRook(code) || code == WhiteKnight || code == BlackKnight)) attackers |= DiagonalAttackers(to);
+    if (code == 0 || IsRook(code) || code == WhiteQueen || code == BlackQueen) attackers |= StraightAttackers(to);
     onSquare = value;
     toMove ^= 1;
   }

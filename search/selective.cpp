@@ -342,7 +342,10 @@ int SelectiveSearch(int depth, int alpha, int beta) {
       for (ply->cur = ply->moves; ply->cur < ply->end; ply->cur++) {
         SelectBest(ply->cur, ply->end);
         const Move move = ply->cur->move;
-        if (StaticExchange(move) < probBeta - ply->staticEval) continue;
+        // No exchange wins more than its first capture takes.
+        const int needed = probBeta - ply->staticEval;
+        if (TypeOf(move) == Capture && OrderValue[T.Pos.Board[MoveTo(move)]] < needed) continue;
+        if (StaticExchange(move) < needed) continue;
         PushKnowingCheck(move);
         CountSearchNode();
         int score = -SelectiveQuiesce(-probBeta, -probBeta + 1);
