@@ -454,8 +454,19 @@ int SelectiveSearch(int depth, int alpha, int beta) {
       const int trialBeta = Uses(1) ? w.alpha + 1 : w.beta;
       score = -SelectiveSearch(newDepth - reduction, -trialBeta, -w.alpha);
       if (score > w.alpha && reduction > 0 && !StopFlag) score = -SelectiveSearch(newDepth, -trialBeta, -w.alpha);
-      if (score > w.alpha && score < w.beta && trialBeta < w.beta && !StopFlag)
+      if (score > w.alpha && score < w.beta && trialBeta < w.beta && !StopFlag) {
+        const int trial = score;
         score = -SelectiveSearch(newDepth, -w.beta, -w.alpha);
+        // A root move that beat the best so far on the null window, and whose full search the
+        // stop cut short, is the better move by what is known: the main search's root entry
+        // keeps it as the stopped iteration's move, which the search plays.
+        if (StopFlag && fromRoot == 0 && !T.Helper) {
+          PopMove(move);
+          DropEntry();
+          Store(depth, LowerBound, trial, move, 0);
+          return w.best;
+        }
+      }
     }
     PopMove(move);
     if (StopFlag) return w.best;

@@ -198,6 +198,48 @@ TEST(UciGo, DepthAndNodeLimits) {
   ExpectCleanExit(run);
 }
 
+// The selective search, stopped while it searches a root move with the full window because that
+// move beat the best one on the null window, plays that move: the iteration that changes its mind
+// plays the new move from there on, where the default search plays the last completed iteration's
+// move. Each change of mind of each position up to the depth is stopped at Stops node limits
+// spread over its iteration; some of them must play the new move.
+TEST(UciGo, StoppedSelectiveIterationPlaysTheMoveThatBeatTheBest) {
+  struct Case {
+    const char* fen;
+    int depth;
+  } cases[] = {
+      {"8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - -", 10},
+      {"r1bqr1k1/pp1nb1p1/4p2p/3p1p2/3P4/P1N1PNP1/1PQ2PP1/3RKB1R w K -", 9},
+  };
+  constexpr int Stops = 16;
+  // The word after `word ` in a line.
+  auto after = [](const std::string& line, const std::string& word) {
+    const size_t from = line.find(word + " ") + word.size() + 1;
+    return line.substr(from, line.find(' ', from) - from);
+  };
+  int changes = 0;
+  for (const Case& c : cases) {
+    const std::string position = Selective + "position fen " + c.fen + "\n";
+    std::vector<std::string> infos = InfoLines(RunUci(position + "go depth " + std::to_string(c.depth) + "\n").output);
+    for (size_t k = 1; k < infos.size(); k++) {
+      const std::string was = after(infos[k - 1], " pv"), is = after(infos[k], " pv");
+      if (was == is) continue;
+      changes++;
+      const long long begin = FieldOf(infos[k - 1], "nodes"), end = FieldOf(infos[k], "nodes");
+      int playsNewMove = 0;
+      for (int stop = 1; stop <= Stops; stop++) {
+        const long long nodes = begin + (end - begin) * stop / (Stops + 1);
+        EngineRun run = RunUci(position + "go nodes " + std::to_string(nodes) + "\n");
+        std::vector<std::string> answers = LinesStartingWith(run.output, "bestmove ");
+        ASSERT_EQ(answers.size(), 1u) << run.output;
+        playsNewMove += after(answers[0], "bestmove") == is;
+      }
+      EXPECT_GT(playsNewMove, 0) << c.fen << " depth " << FieldOf(infos[k], "depth") << ": " << was << " then " << is;
+    }
+  }
+  EXPECT_GE(changes, 4) << "the positions no longer change their minds: pick others";
+}
+
 // The table's size changes what it can hold (hashfull) and nothing of a search that fits into
 // every size: the same nodes and the same line.
 TEST(UciGo, HashSizeKeepsTheSearchExact) {
