@@ -81,13 +81,14 @@ int StaticExchange(Move move) {
     gain[d] = onSquare - gain[d - 1];
     // Neither side can gain by going on: the side to capture stops, or its opponent did before.
     if (std::max(-gain[d - 1], gain[d]) < 0) break;
-    // The piece that captures uncovers the line behind it: a pawn or a bishop a diagonal, a rook
-    // a rank or file, a queen or the king either (a knight none).
-    const int code = T.Pos.Board[square];
+    // The piece that captures uncovers the line behind it: a diagonal behind a pawn or a bishop,
+    // a rank or file behind a rook, either behind a queen or the king, none behind a knight.
+    const int code = T.Pos.Board[square];  // 0 for the king
+    const bool queenOrKing = code == 0 || code == WhiteQueen || code == BlackQueen;
     Lift(square);
     attackers ^= SquareMask[square];
-    if (code == 0 || !(IsRook(code) || code == WhiteKnight || code == BlackKnight)) attackers |= DiagonalAttackers(to);
-    if (code == 0 || IsRook(code) || code == WhiteQueen || code == BlackQueen) attackers |= StraightAttackers(to);
+    if (queenOrKing || IsPawn(code) || code == WhiteBishop || code == BlackBishop) attackers |= DiagonalAttackers(to);
+    if (queenOrKing || IsRook(code)) attackers |= StraightAttackers(to);
     onSquare = value;
     toMove ^= 1;
   }
