@@ -438,6 +438,7 @@ int SelectiveSearch(int depth, int alpha, int beta) {
     }
     const int newDepth = depth - 1 + extension;
     int score;
+    int nullWindowScore = NoScore;  // of a move searched again with the full window
     if (legal == 0) {
       score = -SelectiveSearch(newDepth, -w.beta, -w.alpha);
     } else {
@@ -455,21 +456,21 @@ int SelectiveSearch(int depth, int alpha, int beta) {
       score = -SelectiveSearch(newDepth - reduction, -trialBeta, -w.alpha);
       if (score > w.alpha && reduction > 0 && !StopFlag) score = -SelectiveSearch(newDepth, -trialBeta, -w.alpha);
       if (score > w.alpha && score < w.beta && trialBeta < w.beta && !StopFlag) {
-        const int trial = score;
+        nullWindowScore = score;
         score = -SelectiveSearch(newDepth, -w.beta, -w.alpha);
-        // A root move that beat the best so far on the null window, and whose full search the
-        // stop cut short, is the better move by what is known: the main search's root entry
-        // keeps it as the stopped iteration's move, which the search plays.
-        if (StopFlag && fromRoot == 0 && !T.Helper) {
-          PopMove(move);
-          DropEntry();
-          Store(depth, LowerBound, trial, move, 0);
-          return w.best;
-        }
       }
     }
     PopMove(move);
-    if (StopFlag) return w.best;
+    if (StopFlag) {
+      // A root move that beat the best so far on the null window, and whose full search the stop
+      // cut short, is the better move by what is known: the main search's root entry keeps it as
+      // the stopped iteration's move, which the search plays.
+      if (fromRoot == 0 && nullWindowScore != NoScore && !T.Helper) {
+        DropEntry();
+        Store(depth, LowerBound, nullWindowScore, move, 0);
+      }
+      return w.best;
+    }
     ply->cur->key = int16_t(score);
     if (score == -IllegalScore) continue;
     legal++;
